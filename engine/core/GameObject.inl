@@ -1,0 +1,67 @@
+// Template members of Component and the free template functions of GameObject.h.
+#pragma once
+#include "engine/core/Runtime.h"
+
+namespace engine {
+
+template <class T>
+T* Component::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+    return gameObject_->GetComponentsInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return gameObject_->GetComponentInParent<T>();
+}
+
+namespace detail {
+// Path of child indexes from root to node.
+std::vector<int> PathFromRoot(const Transform* root, const Transform* node);
+Transform* FollowPath(Transform* root, const std::vector<int>& path);
+}  // namespace detail
+
+template <class T>
+T* Instantiate(T* source, Transform* parent, bool worldPositionStays) {
+    if (!source) return nullptr;
+    if constexpr (std::is_same_v<T, GameObject>) {
+        return Instantiate(static_cast<GameObject*>(source), parent, worldPositionStays);
+    } else {
+        GameObject* srcGo = source->gameObject();
+        GameObject* copy = Instantiate(srcGo, parent, worldPositionStays);
+        if (!copy) return nullptr;
+        // Same index among same-typed components of the same object.
+        auto srcList = srcGo->template GetComponents<T>();
+        auto dstList = copy->template GetComponents<T>();
+        for (size_t i = 0; i < srcList.size() && i < dstList.size(); ++i)
+            if (srcList[i] == source) return dstList[i];
+        return copy->template GetComponent<T>();
+    }
+}
+
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive) {
+    std::vector<T*> out;
+    if (!Runtime::Exists()) return out;
+    Runtime& rt = Runtime::Get();
+    auto scan = [&](Scene* s) {
+        if (!s) return;
+        for (GameObject* root : s->roots())
+            root->Visit(includeInactive, [&](const GameObject* go) {
+                for (auto& c : go->components())
+                    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+                return true;
+            });
+    };
+    scan(rt.keptScene());
+    for (auto& s : rt.scenes()) scan(s.get());
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#include "engine/core/Object.h"
+
+namespace engine {
+namespace {
+struct Slot {
+    Object* obj = nullptr;
+    uint32_t generation = 1;
+};
+struct Registry {
+    std::vector<Slot> slots{Slot{}};  // slot 0 unused so a zero handle is always empty
+    std::vector<uint32_t> freeList;
+    uint64_t nextId = 1;
+    size_t live = 0;
+};
+Registry& Reg() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+detail::CloneContext*& detail::ActiveCloneContext() {
+    static thread_local CloneContext* ctx = nullptr;
+    return ctx;
+}
+
+Object::Object() {
+    Registry& r = Reg();
+    uint32_t idx;
+    if (!r.freeList.empty()) {
+        idx = r.freeList.back();
+        r.freeList.pop_back();
+    } else {
+        idx = static_cast<uint32_t>(r.slots.size());
+        r.slots.push_back(Slot{});
+    }
+    r.slots[idx].obj = this;
+    handle_ = Handle{idx, r.slots[idx].generation};
+    instanceId_ = r.nextId++;
+    r.live++;
+}
+
+Object::Object(const Object&) : Object() {}
+Object& Object::operator=(const Object&) { return *this; }
+
+Object::~Object() {
+    Registry& r = Reg();
+    Slot& s = r.slots[handle_.index];
+    s.obj = nullptr;
+    s.generation++;
+    r.freeList.push_back(handle_.index);
+    r.live--;
+}
+
+Object* Object::Resolve(Handle h) {
+    if (h.index == 0) return nullptr;
+    Registry& r = Reg();
+    if (h.index >= r.slots.size()) return nullptr;
+    const Slot& s = r.slots[h.index];
+    if (s.generation != h.generation || !s.obj || s.obj->destroyed_) return nullptr;
+    return s.obj;
+}
+
+size_t Object::LiveCount() { return Reg().live; }
+
+}  // namespace engine

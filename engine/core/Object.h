@@ -1,0 +1,101 @@
+#pragma once
+// Object: the base of everything the runtime owns (game objects and components), and Ref<T>, the
+// weak handle game code keeps to other objects.
+//
+// Every Object takes a slot in one registry: an index plus a generation. A Ref stores both, so a
+// Ref to a destroyed object fails its check instead of dangling: it reads empty from the moment
+// Destroy is called (the object itself is freed at the end of the frame).
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace engine {
+
+struct Handle {
+    uint32_t index = 0;       // slot in the registry; 0 is never used
+    uint32_t generation = 0;  // bumped when the slot is freed
+    bool operator==(const Handle&) const = default;
+};
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&);             // a copy gets its own slot (used by Instantiate)
+    Object& operator=(const Object&);  // keeps its own slot
+
+    Handle handle() const { return handle_; }
+    // Monotonic creation number; orders events and lists deterministically (never use pointers).
+    uint64_t instanceId() const { return instanceId_; }
+    // True once Destroy has been called (the object is freed at the end of the frame).
+    bool IsDestroyed() const { return destroyed_; }
+
+    // The Object in a slot, or null when the handle is stale or the object is destroyed.
+    static Object* Resolve(Handle h);
+    static size_t LiveCount();
+
+protected:
+    friend class Runtime;
+    friend class GameObject;
+    friend void Destroy(Object*, float);
+    bool destroyed_ = false;
+
+private:
+    Handle handle_;
+    uint64_t instanceId_ = 0;
+};
+
+namespace detail {
+// While Instantiate copies components, every Ref that is copied is recorded here so that Refs
+// pointing inside the copied hierarchy can be re-pointed to the copies afterwards.
+struct RefFixup {
+    Handle* slot;
+    Handle old;
+};
+struct CloneContext {
+    std::vector<RefFixup> fixups;
+};
+CloneContext*& ActiveCloneContext();
+}  // namespace detail
+
+// Weak, stale-safe reference. Cheap to copy; never owns.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) {  // NOLINT: implicit on purpose, Refs are assigned from pointers everywhere
+        if (p) h_ = static_cast<const Object*>(p)->handle();
+    }
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Ref(const Ref<U>& o) : h_(o.handle()) {
+        Record();
+    }
+    Ref(const Ref& o) : h_(o.h_) { Record(); }
+    Ref& operator=(const Ref& o) {
+        h_ = o.h_;
+        Record();
+        return *this;
+    }
+    Ref& operator=(T* p) {
+        h_ = p ? static_cast<const Object*>(p)->handle() : Handle{};
+        return *this;
+    }
+
+    T* get() const { return static_cast<T*>(Object::Resolve(h_)); }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    // Reads as null once the target is destroyed; compare and test it like a pointer.
+    operator T*() const { return get(); }  // NOLINT
+    Handle handle() const { return h_; }
+    void reset() { h_ = Handle{}; }
+
+private:
+    void Record() {
+        if (auto* ctx = detail::ActiveCloneContext(); ctx && h_.index != 0) ctx->fixups.push_back({&h_, h_});
+    }
+    Handle h_;
+};
+
+}  // namespace engine

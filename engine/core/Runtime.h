@@ -1,0 +1,174 @@
+#pragma once
+// Runtime: owns every object and runs the frame.
+//
+// One frame (Runtime::Frame):
+//   1. input        the pointer events queued for this frame are applied
+//   2. fixed steps  for each 0.02 s of game time due: FixedUpdate, then each System::FixedStep
+//                   (the physics step and its contact callbacks)
+//   3. Update       pending Starts first, then Update in enabling order
+//   4. routines and named delayed calls that are due
+//   5. System::AfterUpdate (tweens)
+//   6. LateUpdate
+//   7. System::Render
+//   8. end of frame destroys, then scene loads
+// Only one Runtime exists at a time; tests make one per case.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/tasks/Routine.h"
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Object;
+class Transform;
+
+// Engine subsystems that hook into the frame (physics, tweens, renderer). Order: lower first.
+class System {
+public:
+    virtual ~System() = default;
+    virtual int Order() const { return 0; }
+    virtual void FixedStep(float dt) {}
+    virtual void AfterUpdate(float scaledDt, float unscaledDt) {}
+    virtual void Render() {}
+    virtual void EndOfFrame() {}
+    // After a single scene load has destroyed the old objects, before the new scene is built.
+    virtual void SceneUnloaded() {}
+};
+
+class Runtime {
+public:
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& Get();
+    static bool Exists();
+
+    // Runs one frame of `dt` real seconds (headless drivers pass 1/60).
+    void Frame(float dt);
+    // Calls OnApplicationQuit on every live component, once.
+    void Quit();
+    bool QuitRequested() const { return quitRequested_; }
+    void RequestQuit() { quitRequested_ = true; }
+
+    // Systems are owned by the runtime; the first of a type wins.
+    template <class T, class... A>
+    T* AddSystem(A&&... args) {
+        auto s = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = s.get();
+        AddSystemImpl(std::move(s));
+        return raw;
+    }
+    template <class T>
+    T* GetSystem() const {
+        for (auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // Scenes.
+    Scene* activeScene() const { return activeScene_; }
+    Scene* templateScene() const { return templates_.get(); }
+    Scene* keptScene() const { return kept_.get(); }
+    const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+    Scene* buildingScene() const { return building_; }
+
+    // Routines and invokes (used through Component).
+    RoutineId StartRoutine(Component* owner, Routine r);
+    void StopRoutine(RoutineId id);
+    void StopRoutinesOf(const Component* owner);
+    void AddInvoke(Component* owner, const std::string& name, float delay, float repeat, std::function<void()> fn);
+    void CancelInvoke(const Component* owner, const std::string* name);
+    bool IsInvoking(const Component* owner, const std::string& name) const;
+    size_t RoutineCount() const { return routines_.size(); }
+
+    // Time spent in the last frame's phases, milliseconds (for the report).
+    struct FrameStats {
+        double fixedMs = 0, updateMs = 0, renderMs = 0, totalMs = 0;
+    };
+    const FrameStats& lastFrameStats() const { return stats_; }
+
+    // Internal: called by GameObject, Component, Transform, SceneManager.
+    void RefreshHierarchy(GameObject* go);
+    void RefreshComponent(Component* c);
+    void QueueDestroy(Object* obj, float delay);
+    void DestroyNow(GameObject* go);
+    void RequestSceneLoad(const std::string& name, LoadSceneMode mode);
+    void LoadSceneNow(const std::string& name, LoadSceneMode mode);
+    void UnloadScene(const std::string& name);
+    void AddRoot(Scene* s, GameObject* go);
+    void RemoveRoot(GameObject* go);
+    void MoveToKept(GameObject* go);
+    bool lifecycleSuspended() const { return building_ != nullptr; }
+
+private:
+    void AddSystemImpl(std::unique_ptr<System> s);
+    void FlushStarts();
+    void RunList(int which);
+    void TickRoutines();
+    void TickInvokes();
+    void FlushDestroys();
+    void FlushSceneLoads();
+    void DestroyScene(Scene* s);
+    void Compact();
+    void AddToLists(Component* c);
+    void RemoveFromLists(Component* c);
+    void DestroyHierarchy(GameObject* go);
+    void DeleteObject(GameObject* go);
+
+    struct RoutineEntry {
+        RoutineId id;
+        Handle owner;
+        Routine::Handle top;   // the innermost running coroutine
+        Routine::Handle root;  // the outermost, owns the chain
+    };
+    struct InvokeEntry {
+        Handle owner;
+        const Component* ownerPtr;
+        std::string name;
+        double dueAt;
+        float repeat;  // <= 0: once
+        std::function<void()> fn;
+        uint64_t order;
+        bool cancelled = false;
+    };
+    struct PendingDestroy {
+        Handle handle;
+        Object* obj;
+        double dueAt;
+    };
+    struct PendingLoad {
+        std::string name;
+        LoadSceneMode mode;
+    };
+
+    std::vector<std::unique_ptr<System>> systems_;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    std::unique_ptr<Scene> templates_, kept_;
+    Scene* activeScene_ = nullptr;
+    Scene* building_ = nullptr;
+
+    std::vector<Component*> lists_[3];  // Update, LateUpdate, FixedUpdate, by enabling order
+    bool listsDirty_ = false;
+    std::vector<Component*> pendingStart_;
+
+    std::vector<RoutineEntry> routines_;
+    RoutineId nextRoutine_ = 1;
+    std::vector<InvokeEntry> invokes_;
+    uint64_t invokeOrder_ = 0;
+
+    std::vector<PendingDestroy> destroys_;
+    std::vector<PendingLoad> loads_;
+    double fixedAccumulator_ = 0;
+    bool quitRequested_ = false;
+    bool quitDone_ = false;
+    FrameStats stats_;
+};
+
+}  // namespace engine

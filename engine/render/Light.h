@@ -1,0 +1,41 @@
+#pragma once
+// Light: one directional light (the sun) shining along its Transform's +z; RenderSettings holds
+// the ambient (flat or sky/equator/ground hemisphere) and the optional linear fog.
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+enum class LightType { Directional };
+
+class Light : public Component {
+    RS_COMPONENT(Light)
+public:
+    LightType type = LightType::Directional;
+    glm::vec3 color{1.f, 0.96f, 0.9f};
+    float intensity = 1.f;
+
+    // The brightest enabled directional light (the one the forward renderer uses); null when none.
+    static Light* sun();
+
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+enum class AmbientMode { Flat, Trilight };
+
+struct RenderSettings {
+    static AmbientMode ambientMode;
+    static glm::vec3 ambientLight;         // Flat
+    static glm::vec3 ambientSkyColor;      // Trilight: normals pointing up
+    static glm::vec3 ambientEquatorColor;  // sideways
+    static glm::vec3 ambientGroundColor;   // down
+    static bool fog;
+    static glm::vec3 fogColor;
+    static float fogStartDistance, fogEndDistance;  // world units from the camera (linear fog)
+    static void Reset();  // back to the bright casual defaults
+};
+
+}  // namespace engine

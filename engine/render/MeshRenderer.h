@@ -1,0 +1,57 @@
+#pragma once
+// MeshFilter holds the mesh of an object; MeshRenderer draws it with one material per sub-mesh.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+class MeshFilter : public Component {
+    RS_COMPONENT(MeshFilter)
+public:
+    MeshFilter() = default;
+    explicit MeshFilter(MeshPtr m) : sharedMesh(std::move(m)) {}
+    // A copy shares the mesh but never the private copy made by mesh().
+    MeshFilter(const MeshFilter& o) : Component(o), sharedMesh(o.sharedMesh) {}
+
+    MeshPtr sharedMesh;
+    // This filter's own copy of the shared mesh, made on first call (edit it freely).
+    MeshPtr mesh();
+    void SetMesh(MeshPtr m) { sharedMesh = std::move(m); ownsMesh_ = true; }
+
+private:
+    bool ownsMesh_ = false;
+};
+
+class MeshRenderer : public Component {
+    RS_COMPONENT(MeshRenderer)
+public:
+    MeshRenderer() = default;
+    explicit MeshRenderer(MaterialPtr m) { sharedMaterials.push_back(std::move(m)); }
+    // A copy shares the materials; material() on the copy makes the copy's own instance.
+    MeshRenderer(const MeshRenderer& o);
+
+    // Slot i draws sub-mesh i (the last material repeats for extra sub-meshes).
+    std::vector<MaterialPtr> sharedMaterials;
+    bool castShadows = false;
+    bool receiveShadows = false;
+
+    MaterialPtr sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials.front(); }
+    void SetSharedMaterial(MaterialPtr m);
+    // Per-renderer instances, created on first access and kept: "<source> (Instance)".
+    MaterialPtr material();
+    std::vector<MaterialPtr> materials();
+    void SetMaterial(MaterialPtr m) { SetSharedMaterial(std::move(m)); owned_.assign(1, true); }
+
+    // World-space box of the mesh (empty box at the object when there is no mesh).
+    Bounds bounds() const;
+    bool isVisible() const;  // enabled, active, with a mesh
+
+private:
+    std::vector<bool> owned_;  // slot i already holds this renderer's own instance
+};
+
+}  // namespace engine

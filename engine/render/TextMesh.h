@@ -1,0 +1,26 @@
+#pragma once
+// TextMesh: a 3D text label on a scene object (names over passengers), drawn at the object's
+// position, facing the camera, in world units, alpha blended over the scene.
+#include <glm/glm.hpp>
+#include <string>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+enum class TextAlignment { Left, Center, Right };
+
+class TextMesh : public Component {
+    RS_COMPONENT(TextMesh)
+public:
+    std::string text;            // UTF-8; '\n' starts a line
+    glm::vec4 color{1, 1, 1, 1};
+    float characterSize = 0.5f;  // height of a line, world units
+    TextAlignment alignment = TextAlignment::Center;
+    bool bold = false;           // display font instead of the plain one
+    bool faceCamera = true;      // false: drawn in the object's own xy plane
+    glm::vec4 outlineColor{0, 0, 0, 0.6f};  // a soft dark outline for contrast; alpha 0 for none
+    glm::vec3 offset{0.f};       // world units from the transform's position
+};
+
+}  // namespace engine
