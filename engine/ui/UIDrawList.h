@@ -35,4 +35,8 @@ struct UIDrawList {
     void Clear() { quads.clear(); }
 };
 
+// The list for the frame being drawn: the canvas refills it each frame before System::Render,
+// the renderer draws it over the 3D scene. Transient: do not keep pointers into it.
+UIDrawList& FrameUIDrawList();
+
 }  // namespace engine
