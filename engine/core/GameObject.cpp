@@ -157,7 +157,7 @@ GameObject* InstantiateAccess::Run(GameObject* source, Transform* parent, bool w
         return nullptr;
     }
     Runtime& rt = Runtime::Get();
-    Scene* scene = parent ? parent->gameObject()->scene() : rt.activeScene();
+    Scene* scene = parent ? parent->gameObject()->scene() : (rt.buildingScene() ? rt.buildingScene() : rt.activeScene());
 
     // The copy is assembled inactive and detached so that nothing wakes half-built; Refs copied
     // along the way are recorded and re-pointed once the whole tree exists.

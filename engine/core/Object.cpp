@@ -60,6 +60,14 @@ Object* Object::Resolve(Handle h) {
     return s.obj;
 }
 
+Object* Object::ResolveIncludingDestroyed(Handle h) {
+    if (h.index == 0) return nullptr;
+    Registry& r = Reg();
+    if (h.index >= r.slots.size()) return nullptr;
+    const Slot& s = r.slots[h.index];
+    return s.generation == h.generation ? s.obj : nullptr;
+}
+
 size_t Object::LiveCount() { return Reg().live; }
 
 }  // namespace engine

@@ -33,6 +33,8 @@ public:
 
     // The Object in a slot, or null when the handle is stale or the object is destroyed.
     static Object* Resolve(Handle h);
+    // Also finds objects already marked destroyed but not yet freed (the runtime's end-of-frame flush).
+    static Object* ResolveIncludingDestroyed(Handle h);
     static size_t LiveCount();
 
 protected:

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/tasks/Routine.h"
 
@@ -60,10 +61,7 @@ public:
     // Systems are owned by the runtime; the first of a type wins.
     template <class T, class... A>
     T* AddSystem(A&&... args) {
-        auto s = std::make_unique<T>(std::forward<A>(args)...);
-        T* raw = s.get();
-        AddSystemImpl(std::move(s));
-        return raw;
+        return static_cast<T*>(AddSystemImpl(std::make_unique<T>(std::forward<A>(args)...)));
     }
     template <class T>
     T* GetSystem() const {
@@ -86,7 +84,7 @@ public:
     void AddInvoke(Component* owner, const std::string& name, float delay, float repeat, std::function<void()> fn);
     void CancelInvoke(const Component* owner, const std::string* name);
     bool IsInvoking(const Component* owner, const std::string& name) const;
-    size_t RoutineCount() const { return routines_.size(); }
+    size_t RoutineCount() const;
 
     // Time spent in the last frame's phases, milliseconds (for the report).
     struct FrameStats {
@@ -108,7 +106,7 @@ public:
     bool lifecycleSuspended() const { return building_ != nullptr; }
 
 private:
-    void AddSystemImpl(std::unique_ptr<System> s);
+    System* AddSystemImpl(std::unique_ptr<System> s);
     void FlushStarts();
     void RunList(int which);
     void TickRoutines();
@@ -160,15 +158,27 @@ private:
 
     std::vector<RoutineEntry> routines_;
     RoutineId nextRoutine_ = 1;
+    RoutineId runningRoutine_ = 0;  // the routine being resumed; stopping it is deferred
+    bool stopRunning_ = false;
+    bool tickingRoutines_ = false;  // entries are only tombstoned while the list is walked
     std::vector<InvokeEntry> invokes_;
     uint64_t invokeOrder_ = 0;
 
-    std::vector<PendingDestroy> destroys_;
+    std::vector<PendingDestroy> destroys_;   // delayed (dueAt in game time)
+    std::vector<Handle> destroyNow_;         // marked destroyed, freed at the end of the frame
     std::vector<PendingLoad> loads_;
     double fixedAccumulator_ = 0;
     bool quitRequested_ = false;
     bool quitDone_ = false;
     FrameStats stats_;
+
+    template <class Fn>
+    void Guard(const Component* c, const char* what, Fn&& fn);
+    bool ResumeChain(RoutineEntry& e);
+    void DestroyChain(RoutineEntry& e);
+    void WakeScene(Scene* s);
+    void CollectHierarchy(GameObject* go, std::vector<Handle>& out);
+    void MarkDestroyed(GameObject* go);
 };
 
 }  // namespace engine

@@ -1,0 +1,247 @@
+// The component lifecycle order, activation rules, destruction and Instantiate.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+using namespace engine;
+
+namespace {
+std::vector<std::string> g_calls;
+
+class Recorder : public Component {
+    RS_COMPONENT(Recorder)
+public:
+    std::string id = "r";
+    Ref<GameObject> target;      // a reference that Instantiate must re-point
+    bool destroyTargetInUpdate = false;
+    bool throwInUpdate = false;
+    void Awake() override { g_calls.push_back(id + ".Awake"); }
+    void OnEnable() override { g_calls.push_back(id + ".OnEnable"); }
+    void Start() override { g_calls.push_back(id + ".Start"); }
+    void FixedUpdate() override { g_calls.push_back(id + ".FixedUpdate"); }
+    void Update() override {
+        g_calls.push_back(id + ".Update");
+        if (destroyTargetInUpdate && target) Destroy(target.get());
+        if (throwInUpdate) throw std::runtime_error("boom");
+    }
+    void LateUpdate() override { g_calls.push_back(id + ".LateUpdate"); }
+    void OnDisable() override { g_calls.push_back(id + ".OnDisable"); }
+    void OnDestroy() override { g_calls.push_back(id + ".OnDestroy"); }
+};
+
+// Only Awake: must never be put on the per-frame lists.
+class AwakeOnly : public Component {
+    RS_COMPONENT(AwakeOnly)
+public:
+    int awakes = 0;
+    void Awake() override { ++awakes; }
+};
+
+std::vector<std::string> Take() {
+    auto out = g_calls;
+    g_calls.clear();
+    return out;
+}
+constexpr float kDt = 1.f / 60.f;
+}  // namespace
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_calls.clear(); }
+    Runtime rt;
+};
+
+TEST_F(LifecycleTest, OrderOfFirstFrameAndOfDisableEnableDestroy) {
+    GameObject* go = GameObject::Create("a");
+    auto* r = go->AddComponent<Recorder>();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+
+    // 1/60 s frames: the first frame has no fixed step yet (0.0167 < 0.02), the second has one.
+    rt.Frame(kDt);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"r.Start", "r.Update", "r.LateUpdate"}));
+    rt.Frame(kDt);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate"}));
+
+    r->SetEnabled(false);
+    rt.Frame(kDt);
+    r->SetEnabled(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnDisable", "r.OnEnable"}));  // Start only once
+
+    Ref<Recorder> ref = r;
+    Destroy(go);
+    EXPECT_EQ(ref.get(), nullptr) << "a destroyed object reads as gone at once";
+    EXPECT_TRUE(Take().empty()) << "callbacks come at the end of the frame";
+    rt.Frame(kDt);
+    auto calls = Take();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "r.OnDisable");
+    EXPECT_EQ(calls.back(), "r.OnDestroy");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.Update"), 0) << "destroyed objects do not update";
+}
+
+TEST_F(LifecycleTest, ActivationRules) {
+    struct Case {
+        const char* name;
+        bool objectActive;
+        bool componentEnabled;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"active+enabled", true, true, {"r.Awake", "r.OnEnable"}},
+        {"active+disabled wakes but does not enable", true, false, {"r.Awake"}},
+        {"inactive does not wake", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        g_calls.clear();
+        GameObject* go = GameObject::Create(c.name);
+        go->SetActive(c.objectActive);
+        auto* r = go->AddComponent<Recorder>();
+        if (!c.componentEnabled) r->SetEnabled(false);
+        // SetEnabled(false) right after AddComponent on an active object disables after enable.
+        auto calls = Take();
+        if (!c.componentEnabled) {
+            EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.OnDisable"})) << c.name;
+            // Created disabled from the start: add to an inactive parent, disable, then activate.
+            GameObject* go2 = GameObject::Create("x");
+            go2->SetActive(false);
+            auto* r2 = go2->AddComponent<Recorder>();
+            r2->SetEnabled(false);
+            go2->SetActive(true);
+            calls = Take();
+        }
+        EXPECT_EQ(calls, c.expected) << c.name;
+        Destroy(go);
+        rt.Frame(kDt);
+    }
+}
+
+TEST_F(LifecycleTest, DeactivatingParentDisablesChildrenAndReactivatingEnablesThem) {
+    GameObject* parent = GameObject::Create("p");
+    GameObject* child = GameObject::Create("c", parent->transform());
+    child->AddComponent<Recorder>()->id = "c";
+    rt.Frame(kDt);
+    Take();
+    parent->SetActive(false);
+    EXPECT_FALSE(child->activeInHierarchy());
+    parent->SetActive(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"c.OnDisable", "c.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, InstantiateWakesCopyAtOnceAndRepointsInnerRefs) {
+    GameObject* outside = GameObject::Create("outside");
+    GameObject* tpl = GameObject::CreateTemplate("Bus");
+    GameObject* door = GameObject::Create("Door", tpl->transform());
+    auto* rootRec = tpl->AddComponent<Recorder>();
+    rootRec->id = "bus";
+    rootRec->target = door;
+    auto* doorRec = door->AddComponent<Recorder>();
+    doorRec->id = "door";
+    doorRec->target = outside;
+    EXPECT_TRUE(Take().empty()) << "templates never run";
+
+    GameObject* copy = Instantiate(tpl);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->name, "Bus(Clone)");
+    auto calls = Take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "bus.Awake"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "door.Awake"), calls.end());
+
+    auto* copyRec = copy->GetComponent<Recorder>();
+    GameObject* copyDoor = copy->transform()->Find("Door")->gameObject();
+    EXPECT_EQ(copyRec->target.get(), copyDoor) << "an inner reference points into the copy";
+    EXPECT_EQ(copyDoor->GetComponent<Recorder>()->target.get(), outside) << "an outer reference is kept";
+    EXPECT_EQ(rootRec->target.get(), door) << "the template is untouched";
+
+    // The typed form returns the corresponding component of the copy.
+    Recorder* typed = Instantiate(doorRec);
+    ASSERT_NE(typed, nullptr);
+    EXPECT_NE(typed, doorRec);
+    EXPECT_EQ(typed->id, "door");
+}
+
+TEST_F(LifecycleTest, DestroyFromAnotherUpdateAndExceptionsDoNotStopTheFrame) {
+    GameObject* victim = GameObject::Create("victim");
+    victim->AddComponent<Recorder>()->id = "v";
+    GameObject* killer = GameObject::Create("killer");
+    auto* k = killer->AddComponent<Recorder>();
+    k->id = "k";
+    k->target = victim;
+    k->destroyTargetInUpdate = true;
+    k->throwInUpdate = true;
+    int exceptionsBefore = Log::Count(LogLevel::Exception);
+    rt.Frame(kDt);
+    EXPECT_EQ(Log::Count(LogLevel::Exception), exceptionsBefore + 1);
+    auto calls = Take();
+    // The victim was enabled first, so it updated before the killer ran; then it is destroyed.
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "k.LateUpdate"), calls.end()) << "the frame went on";
+    EXPECT_EQ(calls.back(), "v.OnDestroy");
+    EXPECT_EQ(GameObject::Find("victim"), nullptr);
+}
+
+TEST_F(LifecycleTest, ComponentDestroyRemovesOnlyThatComponent) {
+    GameObject* go = GameObject::Create("a");
+    auto* r = go->AddComponent<Recorder>();
+    auto* a = go->AddComponent<AwakeOnly>();
+    EXPECT_EQ(a->awakes, 1);
+    Destroy(r);
+    EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
+    rt.Frame(kDt);
+    EXPECT_EQ(go->GetComponent<AwakeOnly>(), a);
+    EXPECT_EQ(go->components().size(), 2u);  // Transform + AwakeOnly
+}
+
+TEST_F(LifecycleTest, FixedStepsFollowGameTime) {
+    GameObject* go = GameObject::Create("a");
+    go->AddComponent<Recorder>();
+    for (int i = 0; i < 60; ++i) rt.Frame(kDt);
+    auto calls = Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.FixedUpdate"), 50) << "1 s of 0.02 s steps";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.Update"), 60);
+
+    Time::setTimeScale(0.f);
+    for (int i = 0; i < 10; ++i) rt.Frame(kDt);
+    calls = Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.FixedUpdate"), 0) << "paused game time";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.Update"), 10);
+}
+
+TEST_F(LifecycleTest, SingleLoadKeepsOnlyDontDestroyOnLoadAndWakesBuiltSceneTogether) {
+    static Ref<GameObject> seenPartner;
+    struct Finder : Component {
+        RS_COMPONENT(Finder)
+    public:
+        void Awake() override { seenPartner = GameObject::Find("second"); }
+    };
+    SceneManager::Register("TestScene", [](Scene&) {
+        GameObject::Create("first")->AddComponent<Finder>();
+        GameObject::Create("second");
+    });
+    GameObject* kept = GameObject::Create("kept");
+    DontDestroyOnLoad(kept);
+    GameObject::Create("dropped")->AddComponent<Recorder>()->id = "d";
+    rt.Frame(kDt);
+    Take();
+
+    SceneManager::LoadScene("TestScene");
+    EXPECT_NE(GameObject::Find("dropped"), nullptr) << "a load takes effect at the end of the frame";
+    rt.Frame(kDt);
+    EXPECT_EQ(GameObject::Find("dropped"), nullptr);
+    EXPECT_EQ(GameObject::Find("kept"), kept);
+    EXPECT_NE(seenPartner.get(), nullptr) << "objects of a built scene wake after all exist";
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "TestScene");
+    auto calls = Take();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"d.OnDisable", "d.OnDestroy"}));
+
+    int errors = Log::Count(LogLevel::Error);
+    SceneManager::LoadScene("NoSuchScene");
+    EXPECT_EQ(Log::Count(LogLevel::Error), errors + 1);
+}
