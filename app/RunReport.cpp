@@ -1,0 +1,75 @@
+#include "app/RunReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+
+namespace rushstop {
+
+double RunReport::Percentile(double p) const {
+    if (frameMs_.empty()) return 0;
+    std::vector<double> v = frameMs_;
+    std::sort(v.begin(), v.end());
+    // Nearest rank: the smallest value with at least p % of the samples at or below it.
+    double rank = std::ceil(p / 100.0 * static_cast<double>(v.size()));
+    size_t idx = rank <= 1 ? 0 : static_cast<size_t>(rank) - 1;
+    return v[std::min(idx, v.size() - 1)];
+}
+
+std::string RunReport::ToJson(uint64_t seed, bool headless, const std::string& extraMembers) const {
+    nlohmann::ordered_json j;
+    j["seed"] = seed;
+    j["headless"] = headless;
+    j["frames"] = frames();
+    double sum = 0, mx = 0;
+    for (double ms : frameMs_) {
+        sum += ms;
+        mx = std::max(mx, ms);
+    }
+    j["frame_ms"] = {{"mean", frameMs_.empty() ? 0 : sum / static_cast<double>(frameMs_.size())},
+                     {"p50", Percentile(50)},
+                     {"p99", Percentile(99)},
+                     {"max", mx}};
+    int wins = 0, losses = 0;
+    auto arr = nlohmann::ordered_json::array();
+    for (const LevelRecord& l : levels_) {
+        if (l.result == "win" || l.result == "skip") ++wins;
+        if (l.result == "loss") ++losses;
+        arr.push_back({{"level", l.level},
+                       {"kind", l.kind},
+                       {"vehicle", l.vehicle},
+                       {"vehicles", l.vehicles},
+                       {"result", l.result},
+                       {"frames", l.frames}});
+    }
+    j["levels_played"] = levels_.size();
+    j["wins"] = wins;
+    j["losses"] = losses;
+    j["levels"] = arr;
+    if (!extraMembers.empty()) {
+        auto extra = nlohmann::ordered_json::parse(extraMembers, nullptr, false);
+        if (extra.is_object())
+            for (auto& [k, v] : extra.items()) j[k] = v;
+    }
+    return j.dump(2);
+}
+
+bool RunReport::Write(const std::string& path, uint64_t seed, bool headless, const std::string& extraMembers) const {
+    std::ofstream f(path, std::ios::trunc);
+    if (!f) {
+        engine::Log::Error("app", "cannot write the report to \"" + path + "\"");
+        return false;
+    }
+    f << ToJson(seed, headless, extraMembers) << "\n";
+    f.close();
+    if (!f) {
+        engine::Log::Error("app", "writing the report to \"" + path + "\" failed");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace rushstop

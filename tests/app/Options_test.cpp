@@ -1,0 +1,57 @@
+// Flag parsing: good flags set the options, wrong ones give a message (and exit code 2 in main).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/Options.h"
+#include "app/RunReport.h"
+
+using namespace rushstop;
+
+namespace {
+ParseResult Parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "rushstop");
+    return ParseOptions(static_cast<int>(args.size()), args.data());
+}
+}  // namespace
+
+TEST(Options, GoodFlags) {
+    auto r = Parse({"--headless", "--frames", "120", "--seed=42", "--autoplay", "--levels", "3", "--rewarded", "on",
+                    "--data-dir", "/tmp/x", "--report", "r.json", "--cohort", "B", "--screenshot", "s.png"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(r.options.frames, 120);
+    EXPECT_EQ(r.options.seed, 42u);
+    EXPECT_TRUE(r.options.autoplay);
+    EXPECT_EQ(r.options.levels, 3);
+    EXPECT_EQ(r.options.rewarded, true);
+    EXPECT_EQ(r.options.dataDir, "/tmp/x");
+    EXPECT_EQ(r.options.reportPath, "r.json");
+    EXPECT_EQ(r.options.cohort, "B");
+    EXPECT_EQ(r.options.screenshotPath, "s.png");
+    EXPECT_FALSE(Parse({}).options.rewarded.has_value()) << "unset means: on in a window, off headless";
+}
+
+TEST(Options, WrongFlagsAreRejectedWithAMessage) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--bogus"},          {"--frames"},          {"--frames", "ten"}, {"--frames", "-1"},
+        {"--seed", "1.5"},    {"--rewarded", "yes"}, {"--levels", "0"},   {"--levels", "2"},  // no --autoplay
+        {"--headless=1"},     {"--data-dir", ""},
+    };
+    for (const auto& args : bad) EXPECT_NE(Parse(args).error, "") << args[0];
+}
+
+TEST(RunReport, PercentilesAndJson) {
+    RunReport r;
+    for (int i = 1; i <= 100; ++i) r.AddFrame(i);
+    EXPECT_DOUBLE_EQ(r.Percentile(50), 50);
+    EXPECT_DOUBLE_EQ(r.Percentile(99), 99);
+    EXPECT_DOUBLE_EQ(r.Percentile(100), 100);
+    r.AddLevel({1, "Simple", "Bus", 2, "win", 600});
+    r.AddLevel({2, "Bridge", "Bus", 3, "loss", 900});
+    std::string j = r.ToJson(7, true, R"({"draw_calls":12})");
+    EXPECT_NE(j.find("\"wins\": 1"), std::string::npos);
+    EXPECT_NE(j.find("\"losses\": 1"), std::string::npos);
+    EXPECT_NE(j.find("\"draw_calls\": 12"), std::string::npos);
+    EXPECT_DOUBLE_EQ(RunReport().Percentile(50), 0);
+}
