@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -119,7 +120,7 @@ void Runtime::RefreshComponent(Component* c) {
         AddToLists(c);
         if (!c->started_ && !c->startQueued_) {
             c->startQueued_ = true;
-            pendingStart_.push_back(c);
+            pendingStart_.push_back(c->handle());
         }
         Guard(c, "OnEnable", [&] { c->OnEnable(); });
     } else if (!shouldLive && c->live_) {
@@ -165,9 +166,11 @@ void Runtime::RemoveFromLists(Component* c) {
 void Runtime::FlushStarts() {
     // Starts may enable more components; those start in the same flush.
     while (!pendingStart_.empty()) {
-        std::vector<Component*> batch;
+        std::vector<Handle> batch;
         batch.swap(pendingStart_);
-        for (Component* c : batch) {
+        for (Handle h : batch) {
+            auto* c = static_cast<Component*>(Object::Resolve(h));
+            if (!c) continue;
             c->startQueued_ = false;
             if (c->started_ || !c->live_ || c->IsDestroyed()) continue;
             c->started_ = true;
@@ -500,6 +503,7 @@ void Runtime::DestroyNow(GameObject* go) {
         MarkDestroyed(go);
     }
     DestroyHierarchy(go);
+    FreePending();
 }
 
 // Runs OnDisable then OnDestroy for every component of the hierarchy and frees it.
@@ -524,7 +528,38 @@ void Runtime::DestroyHierarchy(GameObject* go) {
             Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
         }
     }
-    if (auto* g = static_cast<GameObject*>(Object::ResolveIncludingDestroyed(goHandle))) DeleteObject(g);
+    if (auto* g = static_cast<GameObject*>(Object::ResolveIncludingDestroyed(goHandle))) toFree_.push_back(g);
+}
+
+// Unlinks every hierarchy in toFree_ and frees it. Scene root lists are compacted once per batch
+// so that clearing a crowd costs linear time.
+void Runtime::FreePending() {
+    if (toFree_.empty()) return;
+    std::vector<GameObject*> batch;
+    batch.swap(toFree_);
+    std::vector<Scene*> touched;
+    for (GameObject* go : batch) {
+        if (Transform* p = go->transform_->parent_) {
+            std::erase(p->children_, go->transform_);
+            go->transform_->parent_ = nullptr;
+            go->scene_ = nullptr;  // not a root of any scene
+        } else if (go->scene_ && std::find(touched.begin(), touched.end(), go->scene_) == touched.end()) {
+            touched.push_back(go->scene_);
+        }
+    }
+    std::unordered_set<GameObject*> freed(batch.begin(), batch.end());
+    for (Scene* s : touched) std::erase_if(s->roots_, [&](GameObject* r) { return freed.count(r) != 0; });
+    for (GameObject* go : batch) DeleteTree(go);
+}
+
+void Runtime::DeleteTree(GameObject* go) {
+    for (Transform* c : go->transform_->children_) DeleteTree(c->gameObject());
+    for (auto& c : go->components_) {
+        if (c->live_) RemoveFromLists(c.get());
+        c->live_ = false;
+        StopRoutinesOf(c.get());
+    }
+    delete go;
 }
 
 void Runtime::DeleteObject(GameObject* go) {
@@ -533,7 +568,6 @@ void Runtime::DeleteObject(GameObject* go) {
     for (auto& c : go->components_) {
         if (c->live_) RemoveFromLists(c.get());
         c->live_ = false;
-        std::erase(pendingStart_, c.get());
         StopRoutinesOf(c.get());
     }
     if (Transform* p = go->transform_->parent_) {
@@ -578,7 +612,6 @@ void Runtime::FlushDestroys() {
                     Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
                 }
                 if (!Object::ResolveIncludingDestroyed(h)) continue;
-                std::erase(pendingStart_, c);
                 GameObject* owner = c->gameObject_;
                 if (owner) {
                     auto& list = owner->components_;
@@ -587,6 +620,7 @@ void Runtime::FlushDestroys() {
                 }
             }
         }
+        FreePending();
     }
 }
 

@@ -119,6 +119,9 @@ private:
     void RemoveFromLists(Component* c);
     void DestroyHierarchy(GameObject* go);
     void DeleteObject(GameObject* go);
+    void DeleteTree(GameObject* go);
+    void FreePending();
+    std::vector<GameObject*> toFree_;  // destroyed hierarchy roots, unlinked and freed in one pass
 
     struct RoutineEntry {
         RoutineId id;
@@ -154,7 +157,7 @@ private:
 
     std::vector<Component*> lists_[3];  // Update, LateUpdate, FixedUpdate, by enabling order
     bool listsDirty_ = false;
-    std::vector<Component*> pendingStart_;
+    std::vector<Handle> pendingStart_;  // components waiting for Start (stale entries are skipped)
 
     std::vector<RoutineEntry> routines_;
     RoutineId nextRoutine_ = 1;

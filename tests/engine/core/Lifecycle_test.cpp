@@ -245,3 +245,22 @@ TEST_F(LifecycleTest, SingleLoadKeepsOnlyDontDestroyOnLoadAndWakesBuiltSceneToge
     SceneManager::LoadScene("NoSuchScene");
     EXPECT_EQ(Log::Count(LogLevel::Error), errors + 1);
 }
+
+TEST_F(LifecycleTest, DestroyingAChildLeavesTheParentAndMassDestroyKeepsRootsConsistent) {
+    GameObject* parent = GameObject::Create("p");
+    GameObject* a = GameObject::Create("a", parent->transform());
+    GameObject::Create("b", parent->transform());
+    Destroy(a);
+    rt.Frame(kDt);
+    ASSERT_EQ(parent->transform()->childCount(), 1);
+    EXPECT_EQ(parent->transform()->GetChild(0)->gameObject()->name, "b");
+
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 50; ++i) crowd.push_back(GameObject::Create("c" + std::to_string(i)));
+    for (int i = 0; i < 50; i += 2) Destroy(crowd[i]);
+    rt.Frame(kDt);
+    size_t roots = SceneManager::GetActiveScene()->roots().size();
+    EXPECT_EQ(roots, 26u);  // p + the 25 odd ones
+    EXPECT_EQ(GameObject::Find("c1"), crowd[1]);
+    EXPECT_EQ(GameObject::Find("c0"), nullptr);
+}
