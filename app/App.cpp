@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -35,6 +36,17 @@ int RunApp(int argc, char** argv) {
                      ec.message().c_str());
         return 1;
     }
+    {
+        // Saved progress must be writable; find out now rather than lose it later.
+        std::string probe = dataDir + "/.write-test";
+        std::FILE* f = std::fopen(probe.c_str(), "w");
+        if (!f) {
+            std::fprintf(stderr, "rushstop: the data folder \"%s\" is not writable\n", dataDir.c_str());
+            return 1;
+        }
+        std::fclose(f);
+        std::filesystem::remove(probe, ec);
+    }
 
     engine::Runtime rt;
     engine::Random::InitState(opt.seed);
@@ -53,8 +65,9 @@ int RunApp(int argc, char** argv) {
     long frame = 0;
     while (!rt.QuitRequested()) {
         if (opt.frames >= 0 && frame >= opt.frames) break;
+        auto t0 = std::chrono::steady_clock::now();
         rt.Frame(dt);
-        report.AddFrame(rt.lastFrameStats().totalMs);
+        report.AddFrame(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         ++frame;
     }
     rt.Quit();

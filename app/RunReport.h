@@ -16,7 +16,7 @@ struct LevelRecord {
 
 class RunReport {
 public:
-    // Milliseconds of work for one frame (the runtime's own measure, not the wall clock).
+    // Wall-clock milliseconds one frame took (simulation, drawing and presenting).
     void AddFrame(double ms) { frameMs_.push_back(ms); }
     void AddLevel(const LevelRecord& l) { levels_.push_back(l); }
     const std::vector<LevelRecord>& levels() const { return levels_; }

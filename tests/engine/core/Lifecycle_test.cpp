@@ -264,3 +264,28 @@ TEST_F(LifecycleTest, DestroyingAChildLeavesTheParentAndMassDestroyKeepsRootsCon
     EXPECT_EQ(GameObject::Find("c1"), crowd[1]);
     EXPECT_EQ(GameObject::Find("c0"), nullptr);
 }
+
+TEST_F(LifecycleTest, InstantiateUnderInactiveParentWaitsAndAdditiveLoadKeepsTheActiveScene) {
+    GameObject* tpl = GameObject::CreateTemplate("t");
+    tpl->AddComponent<Recorder>()->id = "t";
+    GameObject* shelf = GameObject::Create("shelf");
+    shelf->SetActive(false);
+    GameObject* copy = Instantiate(tpl, shelf->transform());
+    EXPECT_TRUE(Take().empty()) << "nothing wakes under an inactive parent";
+    shelf->SetActive(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"t.Awake", "t.OnEnable"}));
+    EXPECT_EQ(copy->transform()->parent(), shelf->transform());
+
+    SceneManager::Register("Extra", [](Scene&) { GameObject::Create("extraRoot")->AddComponent<Recorder>()->id = "x"; });
+    Scene* before = SceneManager::GetActiveScene();
+    SceneManager::LoadScene("Extra", LoadSceneMode::Additive);
+    rt.Frame(kDt);
+    EXPECT_EQ(SceneManager::GetActiveScene(), before);
+    EXPECT_NE(GameObject::Find("shelf"), nullptr) << "an additive load destroys nothing";
+    ASSERT_NE(SceneManager::GetSceneByName("Extra"), nullptr);
+    EXPECT_NE(GameObject::Find("extraRoot"), nullptr);
+    Take();
+    SceneManager::UnloadScene("Extra");
+    EXPECT_EQ(GameObject::Find("extraRoot"), nullptr);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"x.OnDisable", "x.OnDestroy"}));
+}
