@@ -36,25 +36,37 @@ std::string RunReport::ToJson(uint64_t seed, bool headless, const std::string& e
     int wins = 0, losses = 0;
     auto arr = nlohmann::ordered_json::array();
     for (const LevelRecord& l : levels_) {
-        if (l.result == "win" || l.result == "skip") ++wins;
-        if (l.result == "loss") ++losses;
+        if (l.result == "won" || l.result == "skipped") ++wins;
+        if (l.result == "lost") ++losses;
         arr.push_back({{"level", l.level},
-                       {"kind", l.kind},
+                       {"type", l.type},
                        {"vehicle", l.vehicle},
-                       {"vehicles", l.vehicles},
                        {"result", l.result},
-                       {"frames", l.frames}});
+                       {"vehicles", l.vehicles},
+                       {"passengers", l.passengers},
+                       {"frames", l.frames},
+                       {"money", l.money}});
     }
     j["levels_played"] = levels_.size();
     j["wins"] = wins;
     j["losses"] = losses;
     j["levels"] = arr;
+    j["peak_rss_mb"] = PeakRssMb();
     if (!extraMembers.empty()) {
         auto extra = nlohmann::ordered_json::parse(extraMembers, nullptr, false);
         if (extra.is_object())
             for (auto& [k, v] : extra.items()) j[k] = v;
     }
     return j.dump(2);
+}
+
+double RunReport::PeakRssMb() {
+    // VmHWM is the high-water mark of resident memory, in kB.
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
 }
 
 bool RunReport::Write(const std::string& path, uint64_t seed, bool headless, const std::string& extraMembers) const {

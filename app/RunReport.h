@@ -7,11 +7,13 @@ namespace rushstop {
 
 struct LevelRecord {
     int level = 0;            // the level number as the player sees it
-    std::string kind;         // Simple, Bridge, DoubleRoad, Crossroad, Bonus
+    std::string type;         // the level type: Simple, Bridge, DoubleRoad, Crossroad, Bonus
     std::string vehicle;      // Bus, Boat, Train
+    std::string result;       // "won", "lost" or "skipped"
     int vehicles = 0;         // vehicles in the level
-    std::string result;       // "win", "loss", "skip", "revive"
+    int passengers = 0;       // passengers the level started with
     long frames = 0;          // frames the level took
+    double money = 0;         // the bank after the level
 };
 
 class RunReport {
@@ -20,6 +22,8 @@ public:
     void AddFrame(double ms) { frameMs_.push_back(ms); }
     void AddLevel(const LevelRecord& l) { levels_.push_back(l); }
     const std::vector<LevelRecord>& levels() const { return levels_; }
+    // Peak resident memory of the process so far, MB (0 where the platform does not say).
+    static double PeakRssMb();
     long frames() const { return static_cast<long>(frameMs_.size()); }
 
     // Percentile of frame time in ms (p in [0, 100]); 0 with no frames.
