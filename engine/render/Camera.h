@@ -49,6 +49,7 @@ public:
     Ray ScreenPointToRay(const glm::vec2& screen) const;
     Ray ViewportPointToRay(const glm::vec2& viewport) const;
 
+    ~Camera() override;
     void OnEnable() override;
     void OnDisable() override;
 };

@@ -20,6 +20,7 @@ public:
     // The brightest enabled directional light (the one the forward renderer uses); null when none.
     static Light* sun();
 
+    ~Light() override;
     void OnEnable() override;
     void OnDisable() override;
 };

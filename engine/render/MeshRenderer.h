@@ -33,6 +33,7 @@ public:
     explicit MeshRenderer(MaterialPtr m) { sharedMaterials.push_back(std::move(m)); }
     // A copy shares the materials; material() on the copy makes the copy's own instance.
     MeshRenderer(const MeshRenderer& o);
+    ~MeshRenderer() override;
 
     // Slot i draws sub-mesh i (the last material repeats for extra sub-meshes).
     std::vector<MaterialPtr> sharedMaterials;
@@ -44,14 +45,25 @@ public:
     // Per-renderer instances, created on first access and kept: "<source> (Instance)".
     MaterialPtr material();
     std::vector<MaterialPtr> materials();
-    void SetMaterial(MaterialPtr m) { SetSharedMaterial(std::move(m)); owned_.assign(1, true); }
+    void SetMaterial(MaterialPtr m) {
+        SetSharedMaterial(std::move(m));
+        owned_.assign(1, sharedMaterials.front().get());
+    }
+    // The material drawn on sub-mesh `subMesh` (the last slot repeats; Default() when empty).
+    const Material* MaterialForSubMesh(int subMesh) const;
 
     // World-space box of the mesh (empty box at the object when there is no mesh).
     Bounds bounds() const;
     bool isVisible() const;  // enabled, active, with a mesh
+    MeshFilter* filter() const;  // the MeshFilter on the same object (null when none)
+
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
-    std::vector<bool> owned_;  // slot i already holds this renderer's own instance
+    // Slot i holds this renderer's own instance when sharedMaterials[i] is owned_[i]; a
+    // material written back into the slot by game code is shared again and gets a new instance.
+    std::vector<const Material*> owned_;
 };
 
 }  // namespace engine

@@ -87,7 +87,10 @@ public:
     // Sets every field for a ready-made look; Play it or Emit from it after.
     void ApplyPreset(ParticlePreset preset);
 
+    ~ParticleSystem() override;
     void Awake() override;
+    void OnEnable() override;   // plays when playOnAwake (so activating the object replays it)
+    void OnDisable() override;
     void Update() override;
 
 private:

@@ -20,7 +20,7 @@ struct UITexture {
 
 struct UIQuad {
     glm::vec2 min, max;            // screen rect, pixels
-    glm::vec2 uvMin{0, 0}, uvMax{1, 1};
+    glm::vec2 uvMin{0, 0}, uvMax{1, 1};  // v = 0 is the image's bottom row (uvMin at `min` shows it upright)
     glm::vec4 color{1, 1, 1, 1};   // multiplied with the texture (linear 0..1, alpha included)
     const UITexture* texture = nullptr;  // null: solid colour
     float cornerRadius = 0;        // pixels; rounded rectangle when > 0 (solid quads only)

@@ -1,0 +1,278 @@
+#include "engine/platform/Platform.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/OffscreenContext.h"
+#include "engine/render/GLRenderer.h"
+
+namespace engine {
+
+namespace {
+
+// The GL renderer this platform installed, if the runtime that owns it is still the current one.
+GLRenderer* StillInstalled(GLRenderer* r) {
+    if (!r || !Runtime::Exists()) return nullptr;
+    return Runtime::Get().GetSystem<GLRenderer>() == r ? r : nullptr;
+}
+
+// Installs a GL renderer into the current runtime; null (logged) when shaders fail.
+GLRenderer* InstallGL(bool drawEveryFrame) {
+    if (Renderer* existing = Renderer::Current()) {
+        if (auto* gl = dynamic_cast<GLRenderer*>(existing)) return gl;
+        Log::Error("platform", "a non-GL renderer is already installed in this runtime; the window will stay empty");
+        return nullptr;
+    }
+    auto* r = Runtime::Get().AddSystem<GLRenderer>(drawEveryFrame);
+    if (!r->Initialize()) return nullptr;
+    return r;
+}
+
+void InstallNull() {
+    if (!Renderer::Current()) Runtime::Get().AddSystem<NullRenderer>();
+}
+
+// ---- Headless -----------------------------------------------------------------------------------
+
+class HeadlessPlatform final : public Platform {
+public:
+    explicit HeadlessPlatform(const PlatformConfig& c) : config_(c) {}
+    ~HeadlessPlatform() override {
+        if (GLRenderer* r = StillInstalled(renderer_)) {
+            if (context_) context_->MakeCurrent();
+            r->ReleaseGL();
+        }
+    }
+
+    bool Init() {
+        Screen::SetSize(std::max(1, config_.width), std::max(1, config_.height));
+        if (config_.offscreenScreenshots) {
+            std::string why;
+            context_ = OffscreenContext::Create(&why);
+            if (!context_) {
+                Log::Error("platform", "no offscreen GL context, screenshots are off: " + why);
+            } else {
+                Log::Info("platform", std::string("offscreen GL context: ") + context_->kind() + ", " +
+                                          reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+                renderer_ = InstallGL(false);
+                if (!renderer_) {
+                    Log::Error("platform", "the offscreen GL renderer failed to start; screenshots are off");
+                    context_.reset();
+                }
+            }
+        }
+        if (!renderer_) InstallNull();
+        return true;
+    }
+
+    bool PumpEvents() override { return true; }
+    float FrameSeconds() override { return 1.f / 60.f; }
+    void Present() override {}
+    bool SaveScreenshot(const std::string& pngPath) override {
+        GLRenderer* r = StillInstalled(renderer_);
+        if (!r || !context_) {
+            Log::Error("platform", "headless run without an offscreen GL context: no screenshot " + pngPath +
+                                       " (ask for offscreen screenshots)");
+            return false;
+        }
+        context_->MakeCurrent();
+        return r->SaveScreenshot(pngPath);
+    }
+    bool headless() const override { return true; }
+
+private:
+    PlatformConfig config_;
+    std::unique_ptr<OffscreenContext> context_;
+    GLRenderer* renderer_ = nullptr;
+};
+
+// ---- SDL2 window ----------------------------------------------------------------------------------
+
+class WindowPlatform final : public Platform {
+public:
+    explicit WindowPlatform(const PlatformConfig& c) : config_(c) {}
+    ~WindowPlatform() override {
+        if (GLRenderer* r = StillInstalled(renderer_)) {
+            SDL_GL_MakeCurrent(window_, context_);
+            r->ReleaseGL();
+        }
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (inited_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    bool Init() {
+        // Touches drive the pointer themselves; SDL's synthetic mouse events would double them.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            Log::Error("platform", std::string("SDL could not start video: ") + SDL_GetError());
+            return false;
+        }
+        inited_ = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   std::max(1, config_.width), std::max(1, config_.height),
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            Log::Error("platform", std::string("SDL could not open the window: ") + SDL_GetError());
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            Log::Error("platform", std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+            return false;
+        }
+        SDL_GL_MakeCurrent(window_, context_);
+        SDL_GL_SetSwapInterval(1);
+        Log::Info("platform", std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
+                                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        UpdateSize();
+        renderer_ = InstallGL(true);
+        if (!renderer_) return false;
+        SDL_StartTextInput();
+        last_ = std::chrono::steady_clock::now();
+        return true;
+    }
+
+    bool PumpEvents() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: closeRequested_ = true; break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
+                        mouseDown_ = true;
+                        Input::Queue({PointerAction::Press, WindowToPixels(e.button.x, e.button.y)});
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                        mouseDown_ = false;
+                        Input::Queue({PointerAction::Release, WindowToPixels(e.button.x, e.button.y)});
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_)
+                        Input::Queue({PointerAction::Move, WindowToPixels(e.motion.x, e.motion.y)});
+                    break;
+                case SDL_FINGERDOWN:
+                    if (!fingerDown_ && !mouseDown_) {
+                        fingerDown_ = true;
+                        finger_ = e.tfinger.fingerId;
+                        Input::Queue({PointerAction::Press, FingerToPixels(e.tfinger.x, e.tfinger.y)});
+                    }
+                    break;
+                case SDL_FINGERMOTION:
+                    if (fingerDown_ && e.tfinger.fingerId == finger_)
+                        Input::Queue({PointerAction::Move, FingerToPixels(e.tfinger.x, e.tfinger.y)});
+                    break;
+                case SDL_FINGERUP:
+                    if (fingerDown_ && e.tfinger.fingerId == finger_) {
+                        fingerDown_ = false;
+                        Input::Queue({PointerAction::Release, FingerToPixels(e.tfinger.x, e.tfinger.y)});
+                    }
+                    break;
+                case SDL_TEXTINPUT: Input::QueueText(e.text.text); break;
+                case SDL_KEYDOWN:
+                    if (e.key.keysym.sym == SDLK_BACKSPACE) Input::QueueBackspace();
+                    if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) Input::QueueReturn();
+                    break;
+                default: break;
+            }
+        }
+        UpdateSize();
+        return !closeRequested_;
+    }
+
+    float FrameSeconds() override {
+        using clock = std::chrono::steady_clock;
+        int target = Time::targetFrameRate();
+        if (target > 0) {
+            auto due = last_ + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / target));
+            // Sleep most of the wait, then spin the last millisecond for an even pace.
+            auto now = clock::now();
+            if (due - now > std::chrono::milliseconds(2)) std::this_thread::sleep_for(due - now - std::chrono::milliseconds(1));
+            while (clock::now() < due) {
+            }
+        }
+        auto now = clock::now();
+        float dt = std::chrono::duration<float>(now - last_).count();
+        last_ = now;
+        return std::clamp(dt, 0.f, 0.1f);
+    }
+
+    void Present() override { SDL_GL_SwapWindow(window_); }
+
+    bool SaveScreenshot(const std::string& pngPath) override {
+        GLRenderer* r = StillInstalled(renderer_);
+        if (!r) {
+            Log::Error("platform", "no GL renderer for the screenshot " + pngPath);
+            return false;
+        }
+        SDL_GL_MakeCurrent(window_, context_);
+        return r->SaveScreenshot(pngPath);
+    }
+    bool headless() const override { return false; }
+
+private:
+    void UpdateSize() {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        SDL_GetWindowSize(window_, &ww_, &wh_);
+        if (dw > 0 && dh > 0 && (dw != Screen::width() || dh != Screen::height())) Screen::SetSize(dw, dh);
+    }
+    // Window coordinates (top-left origin, screen units) to drawable pixels (bottom-left origin).
+    glm::vec2 WindowToPixels(int x, int y) const {
+        float sx = ww_ > 0 ? static_cast<float>(Screen::width()) / ww_ : 1.f;
+        float sy = wh_ > 0 ? static_cast<float>(Screen::height()) / wh_ : 1.f;
+        return {x * sx, (wh_ - y) * sy};
+    }
+    glm::vec2 FingerToPixels(float x, float y) const {  // normalised 0..1, top-left origin
+        return {x * Screen::width(), (1.f - y) * Screen::height()};
+    }
+
+    PlatformConfig config_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    GLRenderer* renderer_ = nullptr;
+    bool inited_ = false, closeRequested_ = false, mouseDown_ = false, fingerDown_ = false;
+    SDL_FingerID finger_ = 0;
+    int ww_ = 0, wh_ = 0;
+    std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> Platform::Create(const PlatformConfig& config) {
+    if (!Runtime::Exists()) {
+        Log::Error("platform", "create the Runtime before the Platform (it installs the renderer into it)");
+        return nullptr;
+    }
+    if (config.headless) {
+        auto p = std::make_unique<HeadlessPlatform>(config);
+        if (!p->Init()) return nullptr;
+        return p;
+    }
+    auto p = std::make_unique<WindowPlatform>(config);
+    if (!p->Init()) return nullptr;
+    return p;
+}
+
+}  // namespace engine

@@ -1,0 +1,354 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/RenderRegistry.h"
+#include "engine/render/TextMesh.h"
+#include "engine/ui/UIDrawList.h"
+
+namespace engine {
+
+MaterialPtr DefaultParticleMaterial() {
+    static MaterialPtr m = [] {
+        auto mat = std::make_shared<Material>("Default-Particle");
+        mat->unlit = true;
+        mat->transparent = true;
+        mat->doubleSided = true;
+        return mat;
+    }();
+    return m;
+}
+
+Renderer::~Renderer() = default;
+
+Renderer* Renderer::Current() { return Runtime::Exists() ? Runtime::Get().GetSystem<Renderer>() : nullptr; }
+
+void Renderer::Render() {
+    BuildFrame(Screen::width(), Screen::height());
+    Draw(frame_);
+}
+
+namespace {
+
+// One renderer sub-mesh or one particle system before batching.
+struct Item {
+    const MeshPtr* mesh;
+    int subMesh;
+    const Material* material;
+    uint32_t stateKey;
+    bool mirrored;
+    int queue;
+    float depth;  // along the camera's forward axis (transparent sort)
+    uint32_t first, count;  // range in the scratch instances
+};
+
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        glm::mat4 t = glm::transpose(m);  // rows of m
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+    }
+    bool Visible(const Bounds& b) const {
+        for (const auto& p : planes) {
+            glm::vec3 n(p);
+            float r = glm::dot(glm::abs(n), b.extents);
+            if (glm::dot(n, b.center) + p.w < -r) return false;
+        }
+        return true;
+    }
+};
+
+bool SameKey(const Item& a, const Item& b) {
+    return a.mesh->get() == b.mesh->get() && a.subMesh == b.subMesh && a.stateKey == b.stateKey &&
+           a.mirrored == b.mirrored;
+}
+
+uint64_t MeshIdOf(const Item& i) { return (*i.mesh)->id(); }
+
+void AppendLabel(const TextMesh& label, const CameraView& view, TextBatch& batch) {
+    const FontPtr& font = batch.font;
+    Transform* t = label.transform();
+    glm::vec3 right, up;
+    if (label.faceCamera) {
+        right = view.right;
+        up = view.up;
+    } else {
+        right = t->right();
+        up = t->up();
+    }
+    glm::vec3 scale = t->lossyScale();
+    float k = label.characterSize / std::max(1e-6f, font->lineHeight());
+    glm::vec3 R = right * (k * scale.x), U = up * (k * scale.y);
+    glm::vec3 anchor = t->position() + label.offset;
+
+    std::u32string text = Font::DecodeUtf8(label.text);
+    std::vector<float> widths = font->MeasureLines(label.text, font->bakedPixelHeight());
+    const float lineH = font->lineHeight();
+    const float blockH = lineH * static_cast<float>(widths.size());
+    // The block is centred vertically on the anchor; lines align by `alignment`.
+    float baseline = blockH * 0.5f - font->ascent();
+    size_t line = 0;
+    auto lineStart = [&](size_t l) {
+        float w = widths[l];
+        switch (label.alignment) {
+            case TextAlignment::Left: return 0.f;
+            case TextAlignment::Center: return -w * 0.5f;
+            case TextAlignment::Right: return -w;
+        }
+        return 0.f;
+    };
+    float pen = lineStart(0);
+    uint32_t prev = 0;
+
+    struct Quad {
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+    };
+    std::vector<Quad> quads;
+    for (uint32_t cp : text) {
+        if (cp == '\n') {
+            ++line;
+            baseline -= lineH;
+            pen = line < widths.size() ? lineStart(line) : 0.f;
+            prev = 0;
+            continue;
+        }
+        if (prev) pen += font->Kerning(prev, cp);
+        const Glyph& g = font->Find(cp);
+        if (g.x1 > g.x0 && g.y1 > g.y0)
+            quads.push_back({pen + g.x0, baseline + g.y0, pen + g.x1, baseline + g.y1, g.u0, g.v0, g.u1, g.v1});
+        pen += g.advance;
+        prev = cp;
+    }
+    auto emit = [&](const Quad& q, glm::vec2 off, const glm::vec4& col) {
+        auto P = [&](float x, float y) { return anchor + R * (x + off.x) + U * (y + off.y); };
+        TextVertex bl{P(q.x0, q.y0), {q.u0, q.v0}, col}, br{P(q.x1, q.y0), {q.u1, q.v0}, col};
+        TextVertex tr{P(q.x1, q.y1), {q.u1, q.v1}, col}, tl{P(q.x0, q.y1), {q.u0, q.v1}, col};
+        batch.vertices.insert(batch.vertices.end(), {bl, tl, tr, bl, tr, br});
+    };
+    if (label.outlineColor.a > 0.f) {
+        glm::vec4 oc = label.outlineColor;
+        oc.a *= label.color.a;
+        const float o = lineH * 0.035f;  // outline width, atlas pixels
+        for (glm::vec2 d : {glm::vec2(-o, -o), glm::vec2(o, -o), glm::vec2(o, o), glm::vec2(-o, o)})
+            for (auto& q : quads) emit(q, d, oc);
+    }
+    for (auto& q : quads) emit(q, {0, 0}, label.color);
+}
+
+}  // namespace
+
+void Renderer::BuildFrame(int width, int height) {
+    stats_.culled = 0;
+    stats_.renderers = 0;
+    frame_.width = std::max(1, width);
+    frame_.height = std::max(1, height);
+
+    // Sun.
+    frame_.sun = {};
+    if (Light* sun = Light::sun()) {
+        frame_.sun.present = true;
+        frame_.sun.toLight = -glm::normalize(sun->transform()->forward());
+        frame_.sun.color = sun->color * sun->intensity;
+    }
+
+    // Cameras in depth order (stable: enabling order breaks ties).
+    std::vector<Camera*> cams;
+    for (Camera* c : Camera::allCameras())
+        if (c->isActiveAndEnabled()) cams.push_back(c);
+    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    frame_.views.resize(cams.size());
+    for (size_t i = 0; i < cams.size(); ++i) BuildView(cams[i], frame_.views[i]);
+
+    // UI: one draw per run of quads that share a texture.
+    frame_.ui = &FrameUIDrawList();
+    frame_.uiDrawCalls = 0;
+    const UITexture* cur = nullptr;
+    bool first = true;
+    for (const UIQuad& q : frame_.ui->quads) {
+        if (first || q.texture != cur) {
+            ++frame_.uiDrawCalls;
+            cur = q.texture;
+            first = false;
+        }
+    }
+    CountStats();
+}
+
+void Renderer::BuildView(Camera* cam, CameraView& view) {
+    static std::vector<Item> items;
+    static std::vector<InstanceData> scratch;
+    items.clear();
+    scratch.clear();
+
+    view.camera = cam;
+    view.view = cam->worldToCameraMatrix();
+    view.projection = cam->projectionMatrix();
+    view.viewProjection = view.projection * view.view;
+    Transform* ct = cam->transform();
+    view.position = ct->position();
+    glm::quat rot = ct->rotation();
+    view.forward = rot * glm::vec3(0, 0, 1);
+    view.right = rot * glm::vec3(1, 0, 0);
+    view.up = rot * glm::vec3(0, 1, 0);
+    view.clearFlags = cam->clearFlags;
+    view.background = cam->backgroundColor;
+    view.instances.clear();
+    view.opaque.clear();
+    view.transparent.clear();
+    view.text.clear();
+
+    Frustum frustum(view.viewProjection);
+    int culled = 0;
+
+    for (MeshRenderer* r : detail::Registry<MeshRenderer>::List()) {
+        if (!r->isActiveAndEnabled()) continue;
+        MeshFilter* f = r->filter();
+        if (!f || !f->sharedMesh || f->sharedMesh->vertexCount() == 0) continue;
+        const Mesh& mesh = *f->sharedMesh;
+        const glm::mat4& m = r->transform()->localToWorldMatrix();
+        if (frustumCulling && !frustum.Visible(mesh.bounds().Transformed(m))) {
+            culled += mesh.subMeshCount();
+            continue;
+        }
+        const bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
+        float depth = glm::dot(glm::vec3(m[3]) - view.position, view.forward);
+        for (int s = 0; s < mesh.subMeshCount(); ++s) {
+            if (mesh.GetTriangles(s).empty()) continue;
+            const Material* mat = r->MaterialForSubMesh(s);
+            uint32_t first = static_cast<uint32_t>(scratch.size());
+            scratch.push_back({m, mat->color, glm::vec4(mat->emission, 0.f)});
+            items.push_back({&f->sharedMesh, s, mat, mat->stateKey(), mirrored, mat->renderQueue, depth, first, 1});
+            ++stats_.renderers;
+        }
+    }
+
+    // Particles: one item per system; billboards face this camera.
+    static const MeshPtr quad = Primitives::Shared(PrimitiveType::Quad);
+    static const MeshPtr cube = Primitives::Shared(PrimitiveType::Cube);
+    for (ParticleSystem* ps : detail::Registry<ParticleSystem>::List()) {
+        if (!ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
+        const Material* mat = ps->material ? ps->material.get() : DefaultParticleMaterial().get();
+        const bool billboard = ps->renderMode == ParticleRenderMode::Billboard;
+        const glm::mat4 toWorld = ps->simulateInWorldSpace ? glm::mat4(1.f) : ps->transform()->localToWorldMatrix();
+        uint32_t first = static_cast<uint32_t>(scratch.size());
+        for (const Particle& p : ps->particles()) {
+            glm::vec3 pos = glm::vec3(toWorld * glm::vec4(p.position, 1.f));
+            float a = glm::radians(p.rotation), c = std::cos(a), s = std::sin(a);
+            glm::mat4 model(1.f);
+            if (billboard) {
+                model[0] = glm::vec4((view.right * c + view.up * s) * p.size, 0.f);
+                model[1] = glm::vec4((view.up * c - view.right * s) * p.size, 0.f);
+                model[2] = glm::vec4(view.forward * p.size, 0.f);
+            } else {
+                // Cubes tumble about an axis fixed per particle (its start colour seeds it).
+                glm::vec3 axis = glm::normalize(glm::vec3(0.3f + p.startColor.r, 0.7f, 0.2f + p.startColor.b));
+                glm::mat3 rm = glm::mat3_cast(glm::angleAxis(a, axis));
+                model[0] = glm::vec4(rm[0] * p.size, 0.f);
+                model[1] = glm::vec4(rm[1] * p.size, 0.f);
+                model[2] = glm::vec4(rm[2] * p.size, 0.f);
+            }
+            model[3] = glm::vec4(pos, 1.f);
+            scratch.push_back({model, mat->color * p.color, glm::vec4(mat->emission, 0.f)});
+        }
+        float depth = glm::dot(ps->transform()->position() - view.position, view.forward);
+        items.push_back({billboard ? &quad : &cube, 0, mat, mat->stateKey(), false, mat->renderQueue, depth, first,
+                         static_cast<uint32_t>(ps->particleCount())});
+    }
+
+    // Opaque: grouped by key in a fixed order; transparent: back to front, neighbours merged.
+    std::vector<uint32_t> opaque, transparent;
+    for (uint32_t i = 0; i < items.size(); ++i) (items[i].material->transparent ? transparent : opaque).push_back(i);
+    std::stable_sort(opaque.begin(), opaque.end(), [&](uint32_t a, uint32_t b) {
+        const Item &x = items[a], &y = items[b];
+        if (x.queue != y.queue) return x.queue < y.queue;
+        if (x.stateKey != y.stateKey) return x.stateKey < y.stateKey;
+        if (MeshIdOf(x) != MeshIdOf(y)) return MeshIdOf(x) < MeshIdOf(y);
+        if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
+        return x.mirrored < y.mirrored;
+    });
+    std::stable_sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) {
+        const Item &x = items[a], &y = items[b];
+        if (x.queue != y.queue) return x.queue < y.queue;
+        return x.depth > y.depth;
+    });
+    auto emitBatches = [&](const std::vector<uint32_t>& order, std::vector<DrawBatch>& out) {
+        for (size_t k = 0; k < order.size(); ++k) {
+            const Item& it = items[order[k]];
+            if (out.empty() || !SameKey(items[order[k - 1]], it)) {
+                DrawBatch b;
+                b.mesh = *it.mesh;
+                b.subMesh = it.subMesh;
+                b.material = it.material;
+                b.stateKey = it.stateKey;
+                b.mirrored = it.mirrored;
+                b.firstInstance = static_cast<uint32_t>(view.instances.size());
+                out.push_back(std::move(b));
+            }
+            view.instances.insert(view.instances.end(), scratch.begin() + it.first, scratch.begin() + it.first + it.count);
+            out.back().instanceCount += it.count;
+        }
+    };
+    emitBatches(opaque, view.opaque);
+    emitBatches(transparent, view.transparent);
+
+    // Text labels, one batch per font.
+    for (TextMesh* label : detail::Registry<TextMesh>::List()) {
+        if (!label->isActiveAndEnabled() || label->text.empty()) continue;
+        FontPtr font = label->ResolvedFont();
+        if (!font) continue;
+        glm::vec3 p = label->transform()->position() + label->offset;
+        if (frustumCulling && !frustum.Visible({p, glm::vec3(label->characterSize * 4.f)})) continue;
+        TextBatch* batch = nullptr;
+        for (auto& b : view.text)
+            if (b.font == font) batch = &b;
+        if (!batch) {
+            view.text.push_back({font, {}});
+            batch = &view.text.back();
+        }
+        AppendLabel(*label, view, *batch);
+    }
+    stats_.culled += culled;
+}
+
+void Renderer::CountStats() {
+    int frames = stats_.frames;
+    Stats s;
+    s.frames = frames + 1;
+    // BuildView counted this frame's drawn and culled renderers into stats_; carry them over.
+    s.culled = stats_.culled;
+    s.renderers = stats_.renderers;
+    s.cameras = static_cast<int>(frame_.views.size());
+    for (auto& v : frame_.views) {
+        for (auto* list : {&v.opaque, &v.transparent})
+            for (auto& b : *list) {
+                ++s.meshDrawCalls;
+                s.instances += static_cast<int>(b.instanceCount);
+                s.triangles += static_cast<int64_t>(b.mesh->GetTriangles(b.subMesh).size() / 3) * b.instanceCount;
+            }
+        for (auto& t : v.text) s.triangles += static_cast<int64_t>(t.vertices.size() / 3);
+        s.drawCalls += static_cast<int>(v.text.size());
+    }
+    for (ParticleSystem* ps : detail::Registry<ParticleSystem>::List())
+        if (ps->isActiveAndEnabled()) s.particles += ps->particleCount();
+    for (TextMesh* t : detail::Registry<TextMesh>::List())
+        if (t->isActiveAndEnabled() && !t->text.empty()) ++s.textLabels;
+    s.uiQuads = frame_.ui ? static_cast<int>(frame_.ui->quads.size()) : 0;
+    s.uiDrawCalls = frame_.uiDrawCalls;
+    s.drawCalls += s.meshDrawCalls + s.uiDrawCalls;
+    stats_ = s;
+}
+
+}  // namespace engine
