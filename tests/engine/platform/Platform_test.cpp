@@ -1,0 +1,255 @@
+// The platform drivers: headless timing, and real GL frames (offscreen EGL, and a window under
+// its own Xvfb) whose screenshots must show the scene, not just exist.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <signal.h>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GLRenderer.h"
+#include "engine/render/Light.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/TextMesh.h"
+#include "engine/ui/UIDrawList.h"
+
+using namespace engine;
+
+namespace {
+
+const glm::vec4 kClear{0.1f, 0.2f, 0.8f, 1.f};
+
+// A red lit box in front of the camera, a white unlit panel in the UI's top-left corner.
+void BuildScene() {
+    GameObject* c = GameObject::Create("Main Camera");
+    c->tag = "MainCamera";
+    c->transform()->SetPosition({0, 0, -5});
+    auto* cam = c->AddComponent<Camera>();
+    cam->backgroundColor = kClear;
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->SetEulerAngles({30, 20, 0});
+    sun->AddComponent<Light>();
+    auto red = std::make_shared<Material>("Red", glm::vec4(0.9f, 0.1f, 0.1f, 1));
+    GameObject* box = CreatePrimitive(PrimitiveType::Cube, "Box", nullptr, red);
+    box->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+    box->transform()->SetEulerAngles({10, 25, 0});
+    GameObject* label = GameObject::Create("Label");
+    label->transform()->SetPosition({0, -1.6f, 0});
+    label->AddComponent<TextMesh>()->text = "Rush Stop";
+}
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    glm::vec3 At(int x, int y) const {  // y from the top
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        return glm::vec3(p[0], p[1], p[2]) / 255.f;
+    }
+};
+
+Image Load(const std::string& path) {
+    Image img;
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &n, 3);
+    if (data) {
+        img.rgb.assign(data, data + static_cast<size_t>(img.w) * img.h * 3);
+        stbi_image_free(data);
+    }
+    return img;
+}
+
+void ExpectShowsScene(const Image& img, int w, int h) {
+    ASSERT_EQ(img.w, w);
+    ASSERT_EQ(img.h, h);
+    glm::vec3 centre = img.At(w / 2, h / 2);
+    EXPECT_GT(centre.r, 0.3f) << "the box is lit red in the centre";
+    EXPECT_LT(centre.g, 0.15f);
+    EXPECT_LT(centre.b, 0.15f);
+    glm::vec3 corner = img.At(w - 3, h - 3);  // bottom-right: clear colour
+    EXPECT_NEAR(corner.r, kClear.r, 0.02f);
+    EXPECT_NEAR(corner.g, kClear.g, 0.02f);
+    EXPECT_NEAR(corner.b, kClear.b, 0.02f);
+    glm::vec3 panel = img.At(20, 20);  // top-left: the white UI panel
+    EXPECT_GT(panel.r, 0.95f);
+    EXPECT_GT(panel.g, 0.95f);
+    EXPECT_GT(panel.b, 0.95f);
+    // The label under the box: some light text pixels over the clear colour.
+    int bright = 0;
+    for (int y = h / 2 + h / 6; y < h / 2 + h / 3; ++y)
+        for (int x = w / 4; x < 3 * w / 4; ++x) bright += img.At(x, y).r > 0.8f && img.At(x, y).g > 0.8f;
+    EXPECT_GT(bright, 20) << "the text label is drawn";
+}
+
+void FillUI(int w, int h) {
+    auto& ui = FrameUIDrawList();
+    ui.Clear();
+    UIQuad panel;
+    panel.min = {0, static_cast<float>(h) - 60};
+    panel.max = {60, static_cast<float>(h)};
+    panel.color = {1, 1, 1, 1};
+    panel.cornerRadius = 8;
+    ui.quads.push_back(panel);
+}
+
+std::string TempPng(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()) + ".png")).string();
+}
+
+}  // namespace
+
+TEST(Platform, HeadlessRunsFixedFramesWithTheNullRenderer) {
+    Runtime rt;
+    auto p = Platform::Create({.headless = true, .width = 300, .height = 500});
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->headless());
+    EXPECT_EQ(p->FrameSeconds(), 1.f / 60.f);
+    EXPECT_TRUE(p->PumpEvents());
+    EXPECT_EQ(Screen::width(), 300);
+    EXPECT_EQ(Screen::height(), 500);
+    ASSERT_NE(Renderer::Current(), nullptr);
+    EXPECT_EQ(dynamic_cast<GLRenderer*>(Renderer::Current()), nullptr);
+    BuildScene();
+    rt.Frame(p->FrameSeconds());
+    EXPECT_EQ(Renderer::Current()->stats().meshDrawCalls, 1);
+    // No offscreen context was asked for: a clear refusal, no file.
+    std::string path = TempPng("no-shot");
+    EXPECT_FALSE(p->SaveScreenshot(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(Platform, WithoutARuntimeCreateFails) { EXPECT_EQ(Platform::Create({.headless = true}), nullptr); }
+
+TEST(Platform, OffscreenScreenshotShowsTheScene) {
+    FrameUIDrawList().Clear();
+    Runtime rt;
+    auto p = Platform::Create({.headless = true, .width = 320, .height = 480, .offscreenScreenshots = true});
+    ASSERT_TRUE(p);
+    if (!dynamic_cast<GLRenderer*>(Renderer::Current())) GTEST_SKIP() << "no offscreen GL context on this machine";
+    BuildScene();
+    FillUI(320, 480);
+    for (int i = 0; i < 3; ++i) rt.Frame(p->FrameSeconds());
+    std::string path = TempPng("offscreen");
+    ASSERT_TRUE(p->SaveScreenshot(path));
+    ExpectShowsScene(Load(path), 320, 480);
+    if (!getenv("RS_KEEP_SHOTS")) std::filesystem::remove(path);
+    FrameUIDrawList().Clear();
+}
+
+namespace {
+
+// Starts Xvfb on a free display number; stops it when destroyed.
+struct Xvfb {
+    pid_t pid = -1;
+    std::string display;
+    std::string oldDisplay;
+    bool hadDisplay = false;
+    bool Start() {
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return false;
+        for (int n = 90 + getpid() % 50; n < 200; ++n) {
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (std::filesystem::exists(lock)) continue;
+            display = ":" + std::to_string(n);
+            pid = fork();
+            if (pid == 0) {
+                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "640x1024x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            // Ready once its socket appears.
+            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                continue;  // died (display taken): try the next number
+            }
+            if (!std::filesystem::exists(sock)) {
+                Stop();
+                return false;
+            }
+            if (const char* d = std::getenv("DISPLAY")) {
+                hadDisplay = true;
+                oldDisplay = d;
+            }
+            setenv("DISPLAY", display.c_str(), 1);
+            return true;
+        }
+        return false;
+    }
+    void Stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        if (hadDisplay) setenv("DISPLAY", oldDisplay.c_str(), 1);
+        else unsetenv("DISPLAY");
+    }
+    ~Xvfb() { Stop(); }
+};
+
+}  // namespace
+
+TEST(Platform, WindowUnderXvfbDrawsTheSceneAndCloseEndsTheLoop) {
+    Xvfb x;
+    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed";
+    FrameUIDrawList().Clear();
+    {
+        Runtime rt;
+        auto p = Platform::Create({.headless = false, .width = 360, .height = 640});
+        ASSERT_TRUE(p) << "no window under Xvfb";
+        EXPECT_FALSE(p->headless());
+        EXPECT_EQ(Screen::width(), 360);
+        EXPECT_EQ(Screen::height(), 640);
+        BuildScene();
+        FillUI(360, 640);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(p->PumpEvents());
+            float dt = p->FrameSeconds();
+            EXPECT_GE(dt, 0.f);
+            EXPECT_LE(dt, 0.1f);
+            rt.Frame(dt);
+            p->Present();
+        }
+        EXPECT_EQ(Renderer::Current()->stats().meshDrawCalls, 1);
+        std::string path = TempPng("window");
+        ASSERT_TRUE(p->SaveScreenshot(path));
+        ExpectShowsScene(Load(path), 360, 640);
+        std::filesystem::remove(path);
+
+        // A left click becomes the primary pointer press at the bottom-left-origin position.
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.which = 0;
+        e.button.x = 10;
+        e.button.y = 40;
+        SDL_PushEvent(&e);
+        ASSERT_TRUE(p->PumpEvents());
+        rt.Frame(p->FrameSeconds());
+        EXPECT_TRUE(Input::GetMouseButtonDown());
+        EXPECT_EQ(Input::mousePosition(), glm::vec2(10, 600));
+
+        // The window's close request ends the loop.
+        SDL_Event q{};
+        q.type = SDL_QUIT;
+        SDL_PushEvent(&q);
+        EXPECT_FALSE(p->PumpEvents());
+    }
+    FrameUIDrawList().Clear();
+}
