@@ -655,9 +655,9 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
     }
 }
 
-bool GLRenderer::ReadFrame(int width, int height, std::vector<uint8_t>& rgb) {
+bool GLRenderer::DrawOffscreen(int width, int height) {
     if (!ready_) {
-        Log::Error("render", "no GL renderer to read a frame from");
+        Log::Error("render", "no GL renderer to draw offscreen with");
         return false;
     }
     Impl& g = *impl_;
@@ -686,7 +686,15 @@ bool GLRenderer::ReadFrame(int width, int height, std::vector<uint8_t>& rgb) {
     }
     BuildFrame(width, height);
     DrawFrame(frame(), g.fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glFinish();
+    return true;
+}
+
+bool GLRenderer::ReadFrame(int width, int height, std::vector<uint8_t>& rgb) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (!DrawOffscreen(width, height)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

@@ -25,7 +25,9 @@ public:
     // Frees every GL object while the context is still current; later frames draw nothing.
     void ReleaseGL();
 
-    // Builds and draws the current scene offscreen at w x h; RGB rows, top row first.
+    // Builds and draws the current scene into the offscreen framebuffer at w x h and waits for it.
+    bool DrawOffscreen(int width, int height);
+    // DrawOffscreen, then reads it back: RGB rows, top row first.
     bool ReadFrame(int width, int height, std::vector<uint8_t>& rgb);
     // ReadFrame at the Screen size, written as a PNG.
     bool SaveScreenshot(const std::string& pngPath);
