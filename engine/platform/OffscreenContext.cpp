@@ -23,7 +23,7 @@ public:
     bool MakeCurrent() override { return eglMakeCurrent(dpy_, surface_, surface_, ctx_) == EGL_TRUE; }
     const char* kind() const override { return surface_ == EGL_NO_SURFACE ? "egl-surfaceless" : "egl-pbuffer"; }
 
-    bool Init(bool surfaceless, std::string* why) {
+    bool Init(bool surfaceless, bool gles, std::string* why) {
         if (surfaceless) {
             if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
                 if (why) *why = "EGL_MESA_platform_surfaceless is not available";
@@ -39,16 +39,17 @@ public:
             dpy_ = EGL_NO_DISPLAY;
             return false;
         }
-        if (!eglBindAPI(EGL_OPENGL_API)) {
-            if (why) *why = "EGL cannot bind desktop OpenGL";
+        if (!eglBindAPI(gles ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
+            if (why) *why = gles ? "EGL cannot bind OpenGL ES" : "EGL cannot bind desktop OpenGL";
             return false;
         }
-        const EGLint cfgAttrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        const EGLint renderable = gles ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT;
+        const EGLint cfgAttrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, renderable,
                                    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_NONE};
         EGLConfig cfg = nullptr;
         EGLint n = 0;
         if (!eglChooseConfig(dpy_, cfgAttrs, &cfg, 1, &n) || n < 1) {
-            const EGLint anyAttrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+            const EGLint anyAttrs[] = {EGL_RENDERABLE_TYPE, renderable, EGL_NONE};
             if (!eglChooseConfig(dpy_, anyAttrs, &cfg, 1, &n) || n < 1) {
                 if (why) *why = "no EGL config for desktop OpenGL";
                 return false;
@@ -56,9 +57,10 @@ public:
         }
         const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                    EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-        ctx_ = eglCreateContext(dpy_, cfg, EGL_NO_CONTEXT, ctxAttrs);
+        const EGLint esAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+        ctx_ = eglCreateContext(dpy_, cfg, EGL_NO_CONTEXT, gles ? esAttrs : ctxAttrs);
         if (ctx_ == EGL_NO_CONTEXT) {
-            if (why) *why = "eglCreateContext failed for GL 3.3 core";
+            if (why) *why = gles ? "eglCreateContext failed for OpenGL ES 3.0" : "eglCreateContext failed for GL 3.3 core";
             return false;
         }
         if (!epoxy_has_egl_extension(dpy_, "EGL_KHR_surfaceless_context")) {
@@ -117,12 +119,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string* why) {
+std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string* why, bool gles) {
     std::string reasons, r;
     for (bool surfaceless : {true, false}) {
         auto egl = std::make_unique<EglContext>();
-        if (egl->Init(surfaceless, &r)) return egl;
+        if (egl->Init(surfaceless, gles, &r)) return egl;
         reasons += r + "; ";
+    }
+    if (gles) {
+        if (why) *why = reasons;
+        return nullptr;
     }
     if (std::getenv("DISPLAY")) {
         auto sdl = std::make_unique<SdlHiddenContext>();

@@ -9,8 +9,9 @@ namespace engine {
 
 class OffscreenContext {
 public:
-    // Null (with `why` filled) when no offscreen context can be made here.
-    static std::unique_ptr<OffscreenContext> Create(std::string* why = nullptr);
+    // Null (with `why` filled) when no offscreen context can be made here. `gles`: an OpenGL
+    // ES 3.0 context through EGL instead (what phones run; tests check the ES shader path).
+    static std::unique_ptr<OffscreenContext> Create(std::string* why = nullptr, bool gles = false);
     virtual ~OffscreenContext() = default;
     virtual bool MakeCurrent() = 0;
     virtual const char* kind() const = 0;  // "egl-surfaceless", "egl-pbuffer", "sdl-hidden"
