@@ -1,0 +1,17 @@
+#pragma once
+// The authored level recipes (assets/levels.json, read by LevelTable).
+#include <vector>
+
+#include "game/GameState.h"
+
+struct VehicleData {
+    int index = 0;                   // which vehicle template
+    int cabinIndex = 0;              // which cabin variant
+    float initSpawnPeoplePct = 0.f;  // share of the capacity already aboard, handed to the vehicle
+};
+
+struct LevelData {
+    LevelType levelType = LevelType::Simple;
+    float totalPeoplePct = 1.f;  // share of the vehicles' total capacity spawned as passengers
+    std::vector<VehicleData> vehicleList;
+};
