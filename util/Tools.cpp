@@ -32,5 +32,3 @@ std::vector<glm::vec3> Tools::MakeSmoothCurve(const std::vector<glm::vec3>& poin
     }
     return out;
 }
-
-void Tools::Vibrate(engine::HapticImpact ifb) { engine::Haptics::Play(ifb); }

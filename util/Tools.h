@@ -23,5 +23,5 @@ public:
         return a;
     }
     // The game's single haptic request. Callers test SettingsManager::IsHapticOn first.
-    static void Vibrate(engine::HapticImpact ifb);
+    static void Vibrate(engine::HapticImpact ifb) { engine::Haptics::Play(ifb); }
 };
