@@ -9,6 +9,8 @@
 
 namespace engine {
 namespace {
+uint64_t gHierarchyVersion = 1;
+
 float WrapDegrees(float a) {
     a = std::fmod(a, 360.f);
     if (a < 0) a += 360.f;
@@ -221,9 +223,12 @@ Transform* Transform::root() const {
     return const_cast<Transform*>(t);
 }
 
+uint64_t Transform::hierarchyVersion() { return gHierarchyVersion; }
+
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(this)) return;  // would make a cycle
+    gHierarchyVersion++;
     glm::vec3 wp = position();
     glm::quat wr = rotation();
     glm::vec3 ws = lossyScale();

@@ -79,6 +79,9 @@ public:
     Transform* root() const;
 
     uint64_t worldVersion() const { return worldVersion_; }
+    // Increases whenever any transform changes parent, so physics can tell when colliders may
+    // have moved to another body without walking every hierarchy each step.
+    static uint64_t hierarchyVersion();
 
     // Euler helpers shared with game code: degrees, z-x-y order.
     static glm::quat EulerToQuat(const glm::vec3& degrees);

@@ -1,0 +1,189 @@
+#pragma once
+// Internal to engine/physics: the Bullet side of colliders and bodies. Never include from game code.
+#include <btBulletDynamicsCommon.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine::physics_detail {
+
+inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+struct BodyRec;
+
+// One registered (enabled, active) collider.
+struct ColliderRec {
+    Collider* col = nullptr;
+    uint64_t id = 0;                       // col->instanceId()
+    BodyRec* body = nullptr;               // the Rigidbody it is a solid part of, else null
+    BodyRec* own = nullptr;                // its own Bullet object (static solid or any trigger)
+    std::unique_ptr<btCollisionShape> shape;
+    glm::vec3 builtScale{1.f};             // lossy scale the shape was built with
+    glm::vec3 relPos{0.f};                 // pose relative to the body's transform (solid parts)
+    glm::quat relRot{1.f, 0.f, 0.f, 0.f};
+    uint64_t version = 0;                  // transform worldVersion when last synced
+    float volume = 0.f;                    // m³, weights the centre of mass
+    bool stale = true;                     // shape parameters changed since the shape was built
+};
+
+enum class Kind : uint8_t { Dynamic, Kinematic, Static, Trigger };
+
+// One Bullet collision object: a Rigidbody's body, a static solid collider, or a trigger.
+struct BodyRec {
+    Kind kind = Kind::Static;
+    uint64_t id = 0;                       // rb or collider instance id (sort key)
+    Rigidbody* rb = nullptr;               // Dynamic/Kinematic
+    ColliderRec* col = nullptr;            // Static/Trigger
+    BodyRec* attached = nullptr;           // Trigger: the body it rides on, else null
+    std::vector<ColliderRec*> parts;       // Dynamic/Kinematic: solid parts by child index
+    std::vector<BodyRec*> triggers;        // Dynamic/Kinematic: attached trigger objects
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCollisionObject> obj;  // btRigidBody except for triggers
+    glm::vec3 com{0.f};                    // body origin in the rb transform's unscaled frame
+    uint64_t version = 0;
+    int layer = 0;
+    bool inWorld = false;
+    bool rebuild = true;
+    bool movedByCode = false;              // Static/Trigger: flagged kinematic after a first move
+    float effMass = 1.f;                   // kg actually used (kMinMass for 0)
+    btVector3 preVel{0, 0, 0};             // velocity before the current step
+    btRigidBody* body() const { return btRigidBody::upcast(obj.get()); }
+    Transform* transform() const;
+    GameObject* gameObject() const;
+};
+
+struct TrigPair {
+    uint64_t a, b;  // a < b
+    Collider* ca;
+    Collider* cb;
+    bool entered;  // its Enter was delivered (an Exit is owed when it ends)
+    bool operator<(const TrigPair& o) const { return a < o.a || (a == o.a && b < o.b); }
+};
+
+enum class EventType : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+
+struct Event {
+    EventType type;
+    Handle a, b;            // collider handles (a's id < b's id)
+    Collider* ra;           // raw pointers, nulled if freed before delivery (pending exits)
+    Collider* rb;
+    uint32_t firstPoint = 0, pointCount = 0;  // into Impl::points
+    glm::vec3 relVel{0.f};  // velocity of a minus velocity of b, before the step
+};
+
+struct PointRec {
+    glm::vec3 onA, onB, normalOnB;
+    float distance;
+};
+
+}  // namespace engine::physics_detail
+
+namespace engine {
+
+struct PhysicsWorld::Impl {
+    using BodyRec = physics_detail::BodyRec;
+    using ColliderRec = physics_detail::ColliderRec;
+
+    Impl();
+    ~Impl();
+
+    // Bullet.
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+    glm::vec3 gravity{0.f, -9.81f, 0.f};
+    void CreateBulletWorld();
+    void DestroyBulletWorld();
+
+    // Records, sorted by id.
+    std::vector<BodyRec*> bodies;
+    std::vector<ColliderRec*> colliders;
+    std::unordered_map<const GameObject*, BodyRec*> rbByObject;  // lookup only, never iterated
+    uint64_t hierarchySeen = 0;
+    uint32_t filterEpochSeen = 0;
+
+    // Contacts.
+    std::vector<physics_detail::TrigPair> trigBefore, trigNow, solidBefore, solidNow;
+    struct SolidCand {
+        uint64_t a, b;
+        Collider* ca;
+        Collider* cb;
+        BodyRec* ba;
+        BodyRec* bb;
+        const btPersistentManifold* m;
+        int point;
+        bool swapped;  // the manifold's body0 is b's side
+    };
+    std::vector<SolidCand> cands;
+    std::vector<physics_detail::Event> enters, exits, delivering, pendingExits, exitRound;
+    std::vector<physics_detail::PointRec> points;
+    std::vector<Handle> scratchComponents;
+    Collision collision;
+    bool delivering_ = false;
+
+    long long steps = 0;
+    double lastMs = 0;
+
+    // Structure.
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c);
+    void ForgetCollider(Collider* c);  // destructor: drop raw pointers in pending events
+    void AddRigidbody(Rigidbody* rb);
+    void RemoveRigidbody(Rigidbody* rb);
+    void ColliderShapeChanged(Collider* c);
+    void BodySettingsChanged(BodyRec* b, bool readd);
+    BodyRec* FindOwner(const Collider* c) const;
+    void Reassign(ColliderRec* r);
+    void ReassignAll();
+    void AttachPart(ColliderRec* r, BodyRec* body);
+    void DetachPart(ColliderRec* r);
+    void MakeOwn(ColliderRec* r);
+    void DestroyOwn(ColliderRec* r);
+    void Rebuild(BodyRec* b);
+    void RemoveFromWorld(BodyRec* b);
+    void AddToWorld(BodyRec* b);
+    void InsertBody(BodyRec* b);
+    void EraseBody(BodyRec* b);
+    void BuildShape(ColliderRec* r, const glm::vec3& scale);
+    void ApplyMaterial(BodyRec* b);
+    void ApplyBodySettings(BodyRec* b);
+    void PurgePairs(ColliderRec* r);
+
+    // Sync and step.
+    void Sync();
+    void Teleport(BodyRec* b);
+    btTransform TargetPose(const BodyRec* b) const;
+    void Step(float dt);
+    void WriteBack();
+    void ScanContacts();
+    void Deliver(std::vector<physics_detail::Event>& list);
+    void DeliverPendingExits();
+    static bool Live(const Collider* c) {
+        return c && !c->IsDestroyed() && c->rec_.p && c->gameObject()->activeInHierarchy();
+    }
+
+    // Queries (Physics.cpp).
+    bool Raycast(const glm::vec3& origin, const glm::vec3& dir, RaycastHit* hit, float maxDistance, int mask,
+                 bool hitTriggers);
+    void Overlap(btCollisionShape& shape, const btTransform& pose, int mask, bool hitTriggers,
+                 std::vector<Collider*>& out);
+
+    void SendTo(GameObject* go, physics_detail::EventType type, Collider* self, Collider* other,
+                const physics_detail::Event* e, bool selfIsA);
+};
+
+}  // namespace engine

@@ -1,0 +1,287 @@
+// Rigid bodies: gravity and rest, mass 0, freezes, forces and explosions, kinematic and parented
+// carrying, compound bodies, scale, determinism.
+#include <cstring>
+
+#include "PhysicsFixture.h"
+#include "engine/core/Random.h"
+
+using namespace engine;
+using physics_test::PhysicsTest;
+
+TEST_F(PhysicsTest, FallingBodyLandsOnStaticBoxAndSleeps) {
+    Box("floor", {0, 0, 0}, {10, 1, 10});  // top at y = 0.5
+    GameObject* ball = Ball("ball", {0, 5, 0});
+    auto* rb = ball->GetComponent<Rigidbody>();
+
+    Frames(30);
+    EXPECT_LT(ball->transform()->position().y, 5.f - 0.5f * 9.81f * 0.25f + 0.1f);  // free fall for 0.5 s
+    EXPECT_LT(rb->velocity().y, -3.f);
+
+    Frames(300);
+    EXPECT_NEAR(ball->transform()->position().y, 1.0f, 0.03f);
+    EXPECT_NEAR(glm::length(rb->velocity()), 0.f, 1e-3f);
+    EXPECT_TRUE(rb->IsSleeping());
+}
+
+TEST_F(PhysicsTest, MassZeroIsNegligibleNotStatic) {
+    Box("floor", {0, 0, 0}, {10, 1, 10});
+    GameObject* ball = Ball("ball", {0, 5, 0});
+    auto* rb = ball->GetComponent<Rigidbody>();
+    rb->SetMass(0.f);
+    EXPECT_EQ(rb->mass(), 0.f);
+
+    Frames(30);
+    EXPECT_LT(ball->transform()->position().y, 4.f);  // it falls
+    rb->AddForce({1e-4f, 0, 0}, ForceMode::Impulse);  // 1e-4 N·s on 1e-4 kg: 1 m/s
+    Steps(1);
+    EXPECT_GT(rb->velocity().x, 0.5f);
+
+    Frames(240);
+    EXPECT_NEAR(ball->transform()->position().y, 1.0f, 0.05f);  // and rests on the floor
+}
+
+TEST_F(PhysicsTest, ForceModesTable) {
+    struct Case {
+        ForceMode mode;
+        float mass;
+        float expectedVx;  // m/s after one step of a push of 10 along x
+    } cases[] = {
+        {ForceMode::Force, 2.f, 10.f / 2.f * 0.02f},
+        {ForceMode::Acceleration, 2.f, 10.f * 0.02f},
+        {ForceMode::Impulse, 2.f, 10.f / 2.f},
+        {ForceMode::VelocityChange, 2.f, 10.f},
+    };
+    std::vector<Rigidbody*> bodies;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        GameObject* b = Ball("b" + std::to_string(i), {0, 0, 5.f * static_cast<float>(i)});
+        auto* rb = b->GetComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        rb->SetMass(cases[i].mass);
+        bodies.push_back(rb);
+    }
+    Steps(1);
+    for (size_t i = 0; i < std::size(cases); ++i) bodies[i]->AddForce({10, 0, 0}, cases[i].mode);
+    Steps(1);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(bodies[i]->velocity().x, cases[i].expectedVx, 1e-4f) << "case " << i;
+    Steps(1);  // Force and Acceleration last one step only
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(bodies[i]->velocity().x, cases[i].expectedVx, 1e-4f) << "case " << i;
+}
+
+TEST_F(PhysicsTest, DragSlowsAsOneOverOnePlusKdtPerStep) {
+    GameObject* b = Ball("b", {0, 0, 0});
+    auto* rb = b->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetDrag(4.f);
+    rb->SetVelocity({10, 0, 0});
+    Steps(50);  // 1 s
+    EXPECT_NEAR(rb->velocity().x, 10.f * std::pow(1.f / 1.08f, 50.f), 2e-3f);
+}
+
+TEST_F(PhysicsTest, FreezesKeepHeightAndRotation) {
+    GameObject* b = Ball("b", {0, 3, 0});
+    auto* rb = b->GetComponent<Rigidbody>();
+    rb->SetConstraints(kFreezePositionY | kFreezeRotation);
+    rb->SetVelocity({2, 5, 0});  // the y part is dropped
+    EXPECT_EQ(rb->velocity().y, 0.f);
+    rb->AddForce({0, 50, 30}, ForceMode::Impulse);
+    rb->AddTorque({5, 5, 5}, ForceMode::Impulse);
+    Frames(60);
+    EXPECT_EQ(b->transform()->position().y, 3.f);  // exactly: gravity and pushes both ignored
+    EXPECT_GT(b->transform()->position().x, 1.5f);
+    EXPECT_GT(b->transform()->position().z, 10.f);
+    EXPECT_EQ(glm::length(rb->angularVelocity()), 0.f);
+    glm::quat q = b->transform()->rotation();
+    EXPECT_FLOAT_EQ(std::fabs(q.w), 1.f);
+
+    rb->SetConstraints(kConstraintsNone);  // released: it falls again
+    Frames(30);
+    EXPECT_LT(b->transform()->position().y, 2.5f);
+}
+
+TEST_F(PhysicsTest, ExplosionFalloffDirectionAndRange) {
+    // Bodies on a line along +x from the centre; a positive upwards modifier throws them up.
+    const glm::vec3 centre(0, 0, 0);
+    struct Case {
+        float x;
+        bool moves;
+    } cases[] = {{1.5f, true}, {2.5f, true}, {4.f, true}, {6.f, false}, {-2.5f, true}};
+    std::vector<Rigidbody*> bodies;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        GameObject* b = Ball("b" + std::to_string(i), {cases[i].x, 0, 0}, 0.25f);
+        auto* rb = b->GetComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        bodies.push_back(rb);
+    }
+    Steps(1);
+    for (Rigidbody* rb : bodies) rb->AddExplosionForce(10.f, centre, 5.f, 1.f, ForceMode::Impulse);
+    Steps(1);
+    // Nearest surface point at |x| - 0.25; strength 10 * (1 - d / 5) on 1 kg.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        glm::vec3 v = bodies[i]->velocity();
+        if (!cases[i].moves) {
+            EXPECT_EQ(glm::length(v), 0.f) << "beyond the radius";
+            continue;
+        }
+        float d = std::fabs(cases[i].x) - 0.25f;
+        EXPECT_NEAR(glm::length(v), 10.f * (1.f - d / 5.f), 0.05f) << "case " << i;
+        EXPECT_GT(v.y, 0.f) << "thrown up";
+        EXPECT_GT(v.x * cases[i].x, 0.f) << "pushed away from the centre";
+    }
+    EXPECT_GT(glm::length(bodies[0]->velocity()), glm::length(bodies[1]->velocity()));
+    EXPECT_GT(glm::length(bodies[1]->velocity()), glm::length(bodies[2]->velocity()));
+    EXPECT_NEAR(glm::length(bodies[1]->velocity()), glm::length(bodies[4]->velocity()), 1e-4f);
+    // Radius 0: full strength regardless of distance.
+    Rigidbody* far = bodies[3];
+    far->AddExplosionForce(10.f, centre, 0.f, 0.f, ForceMode::Impulse);
+    Steps(1);
+    EXPECT_NEAR(glm::length(far->velocity()), 10.f, 0.05f);
+}
+
+TEST_F(PhysicsTest, KinematicPlatformMovedByCodeCarriesARider) {
+    GameObject* platform = Box("platform", {0, 0, 0}, {4, 0.5f, 4});
+    auto* prb = platform->AddComponent<Rigidbody>();
+    prb->SetIsKinematic(true);
+    GameObject* rider = Box("rider", {0, 0.75f, 0}, {0.5f, 0.5f, 0.5f});
+    rider->AddComponent<Rigidbody>();
+    Frames(60);  // settle
+    glm::vec3 start = rider->transform()->position();
+    for (int i = 0; i < 60; ++i) {  // 1 m/s along x, moved by code each frame
+        platform->transform()->Translate({1.f / 60.f, 0, 0}, Space::World);
+        rt.Frame(physics_test::kFrame);
+    }
+    glm::vec3 moved = rider->transform()->position() - start;
+    EXPECT_NEAR(moved.x, 1.f, 0.3f) << "friction carries it along";
+    EXPECT_NEAR(rider->transform()->position().y, 0.5f, 0.05f) << "still on top";
+
+    // The kinematic body also pushes: a box in its way is shoved aside.
+    GameObject* obstacle = Box("obstacle", {3.5f, 0.6f, 0}, {0.5f, 0.5f, 0.5f});
+    obstacle->AddComponent<Rigidbody>();
+    Frames(10);
+    float before = obstacle->transform()->position().x;
+    for (int i = 0; i < 60; ++i) {
+        platform->transform()->Translate({2.f / 60.f, 0, 0}, Space::World);
+        rt.Frame(physics_test::kFrame);
+    }
+    EXPECT_GT(obstacle->transform()->position().x, before + 0.5f);
+}
+
+TEST_F(PhysicsTest, BodiesParentedUnderAMovingVehicleRideWithIt) {
+    // A vehicle as the game has it: no body, a floor collider, moved a fixed step per frame;
+    // passengers are dynamic bodies parented under it.
+    GameObject* vehicle = GameObject::Create("vehicle");
+    Box("floor", {0, 0, 0}, {6, 0.5f, 3}, vehicle->transform());
+    std::vector<GameObject*> riders;
+    for (int i = 0; i < 5; ++i) {
+        GameObject* p = GameObject::Create("p" + std::to_string(i), vehicle->transform());
+        p->transform()->SetLocalPosition({-2.f + static_cast<float>(i), 0.25f + 0.45f, 0});
+        p->AddComponent<CapsuleCollider>(0.225f, 0.9f);
+        auto* rb = p->AddComponent<Rigidbody>();
+        rb->SetMass(0.f);
+        rb->SetConstraints(kFreezeRotation);  // upright, as passengers stand
+        riders.push_back(p);
+    }
+    Frames(120);  // settle on the floor
+    std::vector<glm::vec3> local;
+    for (auto* p : riders) local.push_back(p->transform()->localPosition());
+    for (int i = 0; i < 120; ++i) {  // 0.1 units per frame along -x, and a little turn
+        vehicle->transform()->Translate({-0.1f, 0, 0}, Space::World);
+        vehicle->transform()->Rotate({0, 0.2f, 0});
+        rt.Frame(physics_test::kFrame);
+    }
+    for (size_t i = 0; i < riders.size(); ++i) {
+        glm::vec3 d = riders[i]->transform()->localPosition() - local[i];
+        EXPECT_LT(glm::length(d), 0.02f) << "rider " << i << " drifted";
+    }
+    EXPECT_NEAR(vehicle->transform()->position().x, -12.f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, CollidersOnChildrenFormOneCompoundBody) {
+    Box("floor", {0, 0, 0}, {10, 1, 10});
+    GameObject* root = GameObject::Create("root");
+    root->transform()->SetPosition({0, 3, 0});
+    GameObject* a = Box("a", {-1, 3, 0}, {1, 1, 1}, root->transform());
+    GameObject* b = Box("b", {1, 3, 0}, {1, 1, 1}, root->transform());
+    EXPECT_EQ(a->GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
+    auto* rb = root->AddComponent<Rigidbody>();
+    EXPECT_EQ(a->GetComponent<BoxCollider>()->attachedRigidbody(), rb);
+    EXPECT_EQ(b->GetComponent<BoxCollider>()->attachedRigidbody(), rb);
+    EXPECT_NEAR(rb->worldCenterOfMass().x, 0.f, 1e-5f);
+    Frames(180);
+    EXPECT_NEAR(a->transform()->position().y, 1.0f, 0.05f);
+    EXPECT_NEAR(b->transform()->position().y, 1.0f, 0.05f);
+
+    // Removing the body at run time leaves static colliders where they are.
+    Destroy(rb);
+    Frames(1);
+    EXPECT_EQ(a->GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
+    float y = a->transform()->position().y;
+    Frames(30);
+    EXPECT_EQ(a->transform()->position().y, y);
+}
+
+TEST_F(PhysicsTest, ScaleAppliesToShapesAndBounds) {
+    GameObject* floor = Box("floor", {0, 0, 0}, {1, 1, 1});
+    floor->transform()->SetLocalScale({10, 2, 10});  // top at y = 1
+    Bounds bb = floor->GetComponent<BoxCollider>()->bounds();
+    EXPECT_NEAR(bb.max().y, 1.f, 1e-5f);
+    EXPECT_NEAR(bb.size().x, 10.f, 1e-5f);
+    GameObject* ball = Ball("ball", {0, 4, 0});
+    ball->transform()->SetLocalScale({2, 2, 2});  // radius 1
+    Frames(200);
+    EXPECT_NEAR(ball->transform()->position().y, 2.f, 0.05f);
+
+    // A rotated box: bounds cover the turned corners.
+    GameObject* r = Box("r", {0, 10, 0}, {2, 2, 2});
+    r->transform()->SetEulerAngles({0, 45, 0});
+    EXPECT_NEAR(r->GetComponent<BoxCollider>()->bounds().extents.x, std::sqrt(2.f), 1e-4f);
+}
+
+namespace {
+// A pile of capsules and boxes dropped into a walled box from seeded random spots; returns the
+// raw bits of every pose after `frames` frames.
+std::vector<float> RunPile(uint64_t seed, int frames) {
+    Runtime rt;
+    Random::InitState(seed);
+    auto wall = [](const glm::vec3& p, const glm::vec3& s) {
+        auto* go = GameObject::Create("wall");
+        go->transform()->SetPosition(p);
+        go->AddComponent<BoxCollider>(s);
+    };
+    wall({0, -0.5f, 0}, {6, 1, 6});
+    wall({-3, 2, 0}, {0.2f, 4, 6});
+    wall({3, 2, 0}, {0.2f, 4, 6});
+    wall({0, 2, -3}, {6, 4, 0.2f});
+    wall({0, 2, 3}, {6, 4, 0.2f});
+    std::vector<GameObject*> bodies;
+    for (int i = 0; i < 60; ++i) {
+        auto* go = GameObject::Create("p");
+        go->transform()->SetPosition({Random::Range(-2.5f, 2.5f), 1.f + 0.5f * static_cast<float>(i), Random::Range(-2.5f, 2.5f)});
+        go->transform()->SetEulerAngles({Random::Range(0.f, 90.f), Random::Range(0.f, 360.f), 0});
+        if (i % 3 == 0)
+            go->AddComponent<BoxCollider>(glm::vec3(0.45f, 0.9f, 0.45f));
+        else
+            go->AddComponent<CapsuleCollider>(0.225f, 0.9f);
+        go->AddComponent<Rigidbody>();
+        bodies.push_back(go);
+    }
+    for (int f = 0; f < frames; ++f) rt.Frame(physics_test::kFrame);
+    std::vector<float> out;
+    for (auto* go : bodies) {
+        glm::vec3 p = go->transform()->position();
+        glm::quat q = go->transform()->rotation();
+        out.insert(out.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+    }
+    return out;
+}
+}  // namespace
+
+TEST(PhysicsDeterminism, SameSceneGivesBitIdenticalPoses) {
+    std::vector<float> a = RunPile(7, 240);
+    std::vector<float> b = RunPile(7, 240);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    std::vector<float> c = RunPile(8, 240);
+    EXPECT_NE(std::memcmp(a.data(), c.data(), a.size() * sizeof(float)), 0) << "the seed matters";
+}
