@@ -12,7 +12,9 @@
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/Platform.h"
 #include "engine/save/Prefs.h"
+#include "sdk/Sundrel.h"
 
 namespace rushstop {
 
@@ -52,6 +54,23 @@ int RunApp(int argc, char** argv) {
     engine::Random::InitState(opt.seed);
     engine::Prefs::Open(dataDir + "/save.db");
 
+    engine::PlatformConfig pc;
+    pc.headless = opt.headless;
+    pc.offscreenScreenshots = opt.headless && !opt.screenshotPath.empty();
+    std::unique_ptr<engine::Platform> platform = engine::Platform::Create(pc);
+    if (!platform) {
+        std::fprintf(stderr, "rushstop: could not start the %s (see the log above)%s\n",
+                     opt.headless ? "headless driver" : "window", opt.headless ? "" : "; try --headless");
+        return 1;
+    }
+
+    SundrelConfig sc;
+    sc.cohort = opt.cohort;
+    sc.rewardedAvailable = opt.rewarded.value_or(!opt.headless);
+    sc.dataDir = dataDir;
+    sc.headless = opt.headless;
+    Sundrel::Configure(sc);
+
     if (!opt.scene.empty()) {
         if (!engine::SceneManager::IsRegistered(opt.scene)) {
             std::fprintf(stderr, "rushstop: no scene is registered under the name \"%s\"\n", opt.scene.c_str());
@@ -61,19 +80,26 @@ int RunApp(int argc, char** argv) {
     }
 
     RunReport report;
-    const float dt = 1.f / 60.f;
     long frame = 0;
     while (!rt.QuitRequested()) {
         if (opt.frames >= 0 && frame >= opt.frames) break;
+        if (!platform->PumpEvents()) break;  // the window was closed: the app-quit path
+        float dt = platform->FrameSeconds();
         auto t0 = std::chrono::steady_clock::now();
         rt.Frame(dt);
+        platform->Present();
         report.AddFrame(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         ++frame;
     }
+    int code = 0;
+    if (!opt.screenshotPath.empty() && !platform->SaveScreenshot(opt.screenshotPath)) {
+        std::fprintf(stderr, "rushstop: the screenshot \"%s\" could not be saved\n", opt.screenshotPath.c_str());
+        code = 1;
+    }
     rt.Quit();
+    if (!opt.reportPath.empty() && !report.Write(opt.reportPath, opt.seed, opt.headless)) code = 1;
     engine::Prefs::Close();
-    if (!opt.reportPath.empty() && !report.Write(opt.reportPath, opt.seed, opt.headless)) return 1;
-    return 0;
+    return code;
 }
 
 }  // namespace rushstop
