@@ -1,7 +1,17 @@
 #include "engine/render/Font.h"
 
+// stb compiled privately into this file (static functions), so another module that also uses
+// stb_truetype links without clashes.
+#define STBRP_STATIC
+#define STB_RECT_PACK_IMPLEMENTATION
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <fstream>
@@ -51,6 +61,24 @@ std::u32string Font::DecodeUtf8(std::string_view s) {
     return out;
 }
 
+namespace {
+uint32_t Be32(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+// stb_truetype trusts the file's offsets; check the table directory lies inside the data first.
+bool LooksLikeTrueType(const std::vector<unsigned char>& d) {
+    if (d.size() < 12) return false;
+    uint32_t tag = Be32(d.data());
+    if (tag != 0x00010000u && tag != 0x74727565u /* true */ && tag != 0x4F54544Fu /* OTTO */) return false;
+    size_t tables = (size_t(d[4]) << 8) | d[5];
+    if (tables == 0 || 12 + tables * 16 > d.size()) return false;
+    for (size_t i = 0; i < tables; ++i) {
+        const unsigned char* rec = &d[12 + i * 16];
+        uint64_t off = Be32(rec + 8), len = Be32(rec + 12);
+        if (off + len > d.size()) return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::shared_ptr<Font> Font::Load(const std::string& path, float pixelHeight) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -61,7 +89,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float pixelHeight) {
     f->path_ = path;
     f->ttf_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     auto info = std::make_shared<stbtt_fontinfo>();
-    if (f->ttf_.empty() || !stbtt_InitFont(info.get(), f->ttf_.data(), stbtt_GetFontOffsetForIndex(f->ttf_.data(), 0))) {
+    if (!LooksLikeTrueType(f->ttf_) || !stbtt_InitFont(info.get(), f->ttf_.data(), stbtt_GetFontOffsetForIndex(f->ttf_.data(), 0))) {
         Log::Error("font", "not a TrueType font: " + path);
         return nullptr;
     }

@@ -1,7 +1,12 @@
 // The platform drivers: headless timing, and real GL frames (offscreen EGL, and a window under
 // its own Xvfb) whose screenshots must show the scene, not just exist.
 #include <gtest/gtest.h>
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 #include <stb_image.h>
+#pragma GCC diagnostic pop
 
 #include <SDL.h>
 
