@@ -1,0 +1,113 @@
+#include "app/GameSession.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Platform.h"
+#include "engine/save/Prefs.h"
+#include "game/GameController.h"
+#include "sdk/Sundrel.h"
+
+namespace rushstop {
+
+GameSession::GameSession(Options options, std::string dataDir)
+    : opt_(std::move(options)), dataDir_(std::move(dataDir)) {}
+
+GameSession::~GameSession() {
+    if (rt_ && !finished_) Finish();
+    observer_.reset();
+    platform_.reset();
+    rt_.reset();
+}
+
+bool GameSession::Start(std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir_, ec);
+    if (ec) {
+        error = "cannot create the data folder \"" + dataDir_ + "\": " + ec.message();
+        return false;
+    }
+    {
+        // Saved progress must be writable; find out now rather than lose it later.
+        std::string probe = dataDir_ + "/.write-test";
+        std::FILE* f = std::fopen(probe.c_str(), "w");
+        if (!f) {
+            error = "the data folder \"" + dataDir_ + "\" is not writable";
+            return false;
+        }
+        std::fclose(f);
+        std::filesystem::remove(probe, ec);
+    }
+
+    rt_ = std::make_unique<engine::Runtime>();
+    engine::Random::InitState(opt_.seed);
+    GameController::ResetStaticState();  // a second session in one process starts fresh
+    engine::Prefs::Open(dataDir_ + "/save.db");
+
+    engine::PlatformConfig pc;
+    pc.headless = opt_.headless;
+    pc.offscreenScreenshots = opt_.headless && !opt_.screenshotPath.empty();
+    platform_ = engine::Platform::Create(pc);
+    if (!platform_) {
+        error = std::string("could not start the ") + (opt_.headless ? "headless driver" : "window") +
+                " (see the log above)" + (opt_.headless ? "" : "; try --headless");
+        return false;
+    }
+
+    SundrelConfig sc;
+    sc.cohort = opt_.cohort;
+    sc.rewardedAvailable = opt_.rewarded.value_or(!opt_.headless);
+    sc.dataDir = dataDir_;
+    sc.headless = opt_.headless;
+    Sundrel::Configure(sc);
+
+    observer_ = std::make_unique<LevelObserver>(nullptr, [this] { return frame_; });
+    observer_->onLevelEnded = [this](const LevelRecord& l) {
+        report_.AddLevel(l);
+        if (onLevelEnded) onLevelEnded(l);
+    };
+
+    if (!opt_.scene.empty()) {
+        if (!engine::SceneManager::IsRegistered(opt_.scene)) {
+            error = "no scene is registered under the name \"" + opt_.scene + "\"";
+            return false;
+        }
+        engine::SceneManager::LoadSceneNow(opt_.scene);
+    }
+    return true;
+}
+
+bool GameSession::Step() {
+    if (rt_->QuitRequested()) return false;
+    if (opt_.frames >= 0 && frame_ >= opt_.frames) return false;
+    if (opt_.levels > 0 && observer_->levelsEnded() >= opt_.levels) return false;
+    if (!platform_->PumpEvents()) return false;  // the window was closed: the app-quit path
+    float dt = platform_->FrameSeconds();
+    auto t0 = std::chrono::steady_clock::now();
+    rt_->Frame(dt);
+    platform_->Present();
+    report_.AddFrame(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ++frame_;
+    return true;
+}
+
+int GameSession::Finish() {
+    if (finished_) return 0;
+    finished_ = true;
+    int code = 0;
+    if (!opt_.screenshotPath.empty() && !platform_->SaveScreenshot(opt_.screenshotPath)) {
+        std::fprintf(stderr, "rushstop: the screenshot \"%s\" could not be saved\n", opt_.screenshotPath.c_str());
+        code = 1;
+    }
+    rt_->Quit();
+    if (!opt_.reportPath.empty() && !report_.Write(opt_.reportPath, opt_.seed, opt_.headless)) code = 1;
+    engine::Prefs::Close();
+    return code;
+}
+
+}  // namespace rushstop

@@ -1,0 +1,52 @@
+#pragma once
+// One run of the game: the runtime, the saved data, the platform, the publisher services, the
+// content and (with --autoplay) the built-in player. The app and the scenario tests drive it
+// frame by frame.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/LevelObserver.h"
+#include "app/Options.h"
+#include "app/RunReport.h"
+
+namespace engine {
+class Runtime;
+class Platform;
+}  // namespace engine
+
+namespace rushstop {
+
+
+class GameSession {
+public:
+    GameSession(Options options, std::string dataDir);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // Everything up to the first scene. False with `error` set when start-up failed.
+    bool Start(std::string& error);
+    // One frame. False once the run should end (quit, window closed, --frames or --levels met).
+    bool Step();
+    // Screenshot, app quit, report. Returns the exit code (0, or 1 when an output failed).
+    int Finish();
+
+    RunReport& report() { return report_; }
+    LevelObserver* levels() { return observer_.get(); }
+    long frame() const { return frame_; }
+    // Called after each ended level is recorded (the soak test checks its invariants here).
+    std::function<void(const LevelRecord&)> onLevelEnded;
+
+private:
+    Options opt_;
+    std::string dataDir_;
+    std::unique_ptr<engine::Runtime> rt_;
+    std::unique_ptr<engine::Platform> platform_;
+    std::unique_ptr<LevelObserver> observer_;
+    RunReport report_;
+    long frame_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace rushstop

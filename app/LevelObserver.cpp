@@ -1,0 +1,79 @@
+#include "app/LevelObserver.h"
+
+#include "game/GameController.h"
+
+namespace rushstop {
+
+namespace {
+const char* LevelTypeName(LevelType t) {
+    switch (t) {
+        case LevelType::Simple: return "Simple";
+        case LevelType::Bridge: return "Bridge";
+        case LevelType::DoubleRoad: return "DoubleRoad";
+        case LevelType::Crossroad: return "Crossroad";
+        case LevelType::Bonus: return "Bonus";
+    }
+    return "Simple";
+}
+const char* VehicleTypeName(VehicleType t) {
+    switch (t) {
+        case VehicleType::Bus: return "Bus";
+        case VehicleType::Boat: return "Boat";
+        case VehicleType::Train: return "Train";
+    }
+    return "Bus";
+}
+}  // namespace
+
+LevelObserver::LevelObserver(std::function<double()> money, std::function<long()> frame)
+    : money_(std::move(money)), frame_(std::move(frame)) {
+    handlerId_ = GameController::onStateChanged.Add([this](GameState s) { OnState(s); });
+}
+
+LevelObserver::~LevelObserver() { GameController::onStateChanged.Remove(handlerId_); }
+
+void LevelObserver::Record(const char* result) {
+    current_.result = result;
+    current_.frames = frame_() - startFrame_;
+    current_.money = money_ ? money_() : 0;
+    inLevel_ = false;
+    pendingLoss_ = false;
+    ++ended_;
+    if (onLevelEnded) onLevelEnded(current_);
+}
+
+void LevelObserver::OnState(GameState s) {
+    GameState prev = previous_;
+    previous_ = s;
+    if (pendingLoss_ && s != GameState::GameOver) {
+        if (s == GameState::Playing && prev == GameState::GameOver) {
+            pendingLoss_ = false;  // revived: the same level goes on
+            return;
+        }
+        // The lose screen moved on: a skip counts the level as passed and raises the level.
+        Record(GameController::Level > current_.level ? "skipped" : "lost");
+    }
+    switch (s) {
+        case GameState::Playing:
+            if (!inLevel_) {
+                inLevel_ = true;
+                current_ = LevelRecord{};
+                current_.level = GameController::Level;
+                current_.type = LevelTypeName(GameController::currentLevelType);
+                current_.vehicle = VehicleTypeName(GameController::_vehicleType);
+                if (auto* gc = GameController::Instance()) current_.vehicles = gc->lvlBarFillCount;
+                current_.passengers = GameController::PeopleCount;
+                startFrame_ = frame_();
+            }
+            break;
+        case GameState::LevelCompleted:
+            if (inLevel_) Record("won");
+            break;
+        case GameState::GameOver:
+            if (inLevel_) pendingLoss_ = true;
+            break;
+        default: break;
+    }
+}
+
+}  // namespace rushstop

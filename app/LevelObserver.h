@@ -1,0 +1,38 @@
+#pragma once
+// Watches the game controller's state changes and writes one report entry per ended level:
+// a win, a loss the player did not revive, or a skip.
+#include <functional>
+
+#include "app/RunReport.h"
+#include "game/GameState.h"
+
+namespace rushstop {
+
+class LevelObserver {
+public:
+    // `money` reads the bank after a level; `frame` the current frame number.
+    LevelObserver(std::function<double()> money, std::function<long()> frame);
+    ~LevelObserver();
+    LevelObserver(const LevelObserver&) = delete;
+    LevelObserver& operator=(const LevelObserver&) = delete;
+
+    // Called for every entry as it is recorded.
+    std::function<void(const LevelRecord&)> onLevelEnded;
+    int levelsEnded() const { return ended_; }
+
+private:
+    void OnState(GameState s);
+    void Record(const char* result);
+
+    std::function<double()> money_;
+    std::function<long()> frame_;
+    int handlerId_ = 0;
+    GameState previous_ = GameState::Starting;
+    bool inLevel_ = false;     // a level has started playing and has not ended
+    bool pendingLoss_ = false; // lost; waits for revive, replay or skip
+    LevelRecord current_;
+    long startFrame_ = 0;
+    int ended_ = 0;
+};
+
+}  // namespace rushstop
