@@ -45,8 +45,16 @@ glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
 }
 
 void Transform::Invalidate() {
-    // Iterative so deep hierarchies do not recurse.
-    std::vector<Transform*> stack{this};
+    // A leaf (every physics body writing its pose back each step) needs no stack.
+    if (children_.empty()) {
+        worldDirty_ = true;
+        worldVersion_++;
+        return;
+    }
+    // Iterative so deep hierarchies do not recurse; the stack keeps its capacity between calls.
+    static thread_local std::vector<Transform*> stack;
+    stack.clear();
+    stack.push_back(this);
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();

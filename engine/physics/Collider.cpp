@@ -115,8 +115,12 @@ Bounds Collider::bounds() const {
             for (int i = 0; i < 3; ++i) ext += glm::abs(r[i]) * v.halfExtents[i];
             break;
         }
-        case ColliderShape::Sphere: ext = glm::vec3(v.radius); break;
-        case ColliderShape::Capsule: ext = glm::abs(v.axis) * v.halfSegment + glm::vec3(v.radius); break;
+        case ColliderShape::Sphere:
+            ext = glm::vec3(v.radius);
+            break;
+        case ColliderShape::Capsule:
+            ext = glm::abs(v.axis) * v.halfSegment + glm::vec3(v.radius);
+            break;
     }
     return Bounds{v.centre, ext};
 }
@@ -132,7 +136,8 @@ glm::vec3 Collider::ClosestPoint(const glm::vec3& p) const {
         case ColliderShape::Capsule: {
             glm::vec3 core = v.type == ColliderShape::Sphere
                                  ? v.centre
-                                 : ClosestOnSegment(v.centre - v.axis * v.halfSegment, v.centre + v.axis * v.halfSegment, p);
+                                 : ClosestOnSegment(v.centre - v.axis * v.halfSegment,
+                                                    v.centre + v.axis * v.halfSegment, p);
             glm::vec3 d = p - core;
             float len = glm::length(d);
             if (len <= v.radius) return p;

@@ -31,7 +31,9 @@ LayerSettings& Layers() {
     static LayerSettings s;
     return s;
 }
-bool ValidLayer(int l) { return l >= 0 && l < Physics::kLayerCount; }
+bool ValidLayer(int l) {
+    return l >= 0 && l < Physics::kLayerCount;
+}
 bool HitTriggers(QueryTriggerInteraction q) {
     return q == QueryTriggerInteraction::Collide ||
            (q == QueryTriggerInteraction::UseGlobal && Layers().queriesHitTriggers);
@@ -43,7 +45,9 @@ bool LayersCollide(int a, int b) {
     if (!ValidLayer(a) || !ValidLayer(b)) return true;
     return (Layers().collides[static_cast<size_t>(a)] >> b) & 1u;
 }
-uint32_t FilterEpoch() { return Layers().epoch; }
+uint32_t FilterEpoch() {
+    return Layers().epoch;
+}
 }  // namespace physics_detail
 
 int Physics::NameToLayer(const std::string& name) {
@@ -68,8 +72,8 @@ void Physics::SetLayerName(int layer, const std::string& name) {
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     if (!ValidLayer(a) || !ValidLayer(b)) {
-        Log::Error("physics", "IgnoreLayerCollision: layers must be in 0..31 (got " + std::to_string(a) + ", " +
-                                  std::to_string(b) + ")");
+        Log::Error("physics", "IgnoreLayerCollision: layers must be in 0..31 (got " + std::to_string(a) +
+                                  ", " + std::to_string(b) + ")");
         return;
     }
     auto& c = Layers().collides;
@@ -96,7 +100,9 @@ int Physics::GetMask(const std::vector<std::string>& layerNames) {
     return mask;
 }
 
-void Physics::ResetLayers() { Layers().Reset(); }
+void Physics::ResetLayers() {
+    Layers().Reset();
+}
 
 glm::vec3 Physics::gravity() {
     PhysicsWorld* w = PhysicsWorld::Find();
@@ -115,10 +121,16 @@ void Physics::SetGravity(const glm::vec3& g) {
         }
 }
 
-bool Physics::queriesHitTriggers() { return Layers().queriesHitTriggers; }
-void Physics::SetQueriesHitTriggers(bool on) { Layers().queriesHitTriggers = on; }
+bool Physics::queriesHitTriggers() {
+    return Layers().queriesHitTriggers;
+}
+void Physics::SetQueriesHitTriggers(bool on) {
+    Layers().queriesHitTriggers = on;
+}
 
-void Physics::SyncTransforms() { PhysicsWorld::Get()->Sync(); }
+void Physics::SyncTransforms() {
+    PhysicsWorld::Get()->Sync();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Queries
@@ -179,8 +191,8 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
 };
 }  // namespace
 
-bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, RaycastHit* hit, float maxDistance,
-                                 int mask, bool hitTriggers) {
+bool PhysicsWorld::Impl::Raycast(const glm::vec3& origin, const glm::vec3& dir, RaycastHit* hit,
+                                 float maxDistance, int mask, bool hitTriggers) {
     float len = glm::length(dir);
     if (!(len > 0.f) || !(maxDistance > 0.f)) return false;
     glm::vec3 d = dir / len;
@@ -211,7 +223,8 @@ void PhysicsWorld::Impl::Overlap(btCollisionShape& shape, const btTransform& pos
     cb.self = &probe;
     cb.out = &out;
     world->contactTest(&probe, cb);
-    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->instanceId() < b->instanceId(); });
+    std::sort(out.begin(), out.end(),
+              [](Collider* a, Collider* b) { return a->instanceId() < b->instanceId(); });
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 

@@ -52,9 +52,9 @@ struct ContactPoint {
 // What OnCollisionEnter receives: everything about the *other* side, seen from the receiver.
 // Transient: valid during the call only (the contact list is reused).
 struct Collision {
-    Collider* collider = nullptr;    // the other collider
+    Collider* collider = nullptr;      // the other collider
     GameObject* gameObject = nullptr;  // the other collider's object
-    Rigidbody* rigidbody = nullptr;  // the other side's body, null for a static collider
+    Rigidbody* rigidbody = nullptr;    // the other side's body, null for a static collider
     Transform* transform = nullptr;
     // Velocity of the receiver relative to the other side just before the step, m/s
     // (this body's velocity minus the other's).
@@ -103,11 +103,12 @@ public:
                         float maxDistance = 1e6f, int layerMask = kDefaultRaycastLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // Every collider touching the sphere / box, ordered by creation (instance id).
-    static std::vector<Collider*> OverlapSphere(const glm::vec3& centre, float radius, int layerMask = kAllLayers,
-                                                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-    static std::vector<Collider*> OverlapBox(const glm::vec3& centre, const glm::vec3& halfExtents,
-                                             const glm::quat& orientation, int layerMask = kAllLayers,
-                                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    static std::vector<Collider*> OverlapSphere(
+        const glm::vec3& centre, float radius, int layerMask = kAllLayers,
+        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    static std::vector<Collider*> OverlapBox(
+        const glm::vec3& centre, const glm::vec3& halfExtents, const glm::quat& orientation,
+        int layerMask = kAllLayers, QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
     // Runs the pending transform and structure sync at once (queries do this themselves).
     static void SyncTransforms();

@@ -15,26 +15,34 @@
 
 namespace engine::physics_detail {
 
-inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btVector3 ToBt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
 
 struct BodyRec;
 
 // One registered (enabled, active) collider.
 struct ColliderRec {
     Collider* col = nullptr;
-    uint64_t id = 0;                       // col->instanceId()
-    BodyRec* body = nullptr;               // the Rigidbody it is a solid part of, else null
-    BodyRec* own = nullptr;                // its own Bullet object (static solid or any trigger)
+    uint64_t id = 0;          // col->instanceId()
+    BodyRec* body = nullptr;  // the Rigidbody it is a solid part of, else null
+    BodyRec* own = nullptr;   // its own Bullet object (static solid or any trigger)
     std::unique_ptr<btCollisionShape> shape;
-    glm::vec3 builtScale{1.f};             // lossy scale the shape was built with
-    glm::vec3 relPos{0.f};                 // pose relative to the body's transform (solid parts)
+    glm::vec3 builtScale{1.f};  // lossy scale the shape was built with
+    glm::vec3 relPos{0.f};      // pose relative to the body's transform (solid parts)
     glm::quat relRot{1.f, 0.f, 0.f, 0.f};
-    uint64_t version = 0;                  // transform worldVersion when last synced
-    float volume = 0.f;                    // m³, weights the centre of mass
-    bool stale = true;                     // shape parameters changed since the shape was built
+    uint64_t version = 0;  // transform worldVersion when last synced
+    float volume = 0.f;    // m³, weights the centre of mass
+    bool stale = true;     // shape parameters changed since the shape was built
 };
 
 enum class Kind : uint8_t { Dynamic, Kinematic, Static, Trigger };
@@ -42,22 +50,22 @@ enum class Kind : uint8_t { Dynamic, Kinematic, Static, Trigger };
 // One Bullet collision object: a Rigidbody's body, a static solid collider, or a trigger.
 struct BodyRec {
     Kind kind = Kind::Static;
-    uint64_t id = 0;                       // rb or collider instance id (sort key)
-    Rigidbody* rb = nullptr;               // Dynamic/Kinematic
-    ColliderRec* col = nullptr;            // Static/Trigger
-    BodyRec* attached = nullptr;           // Trigger: the body it rides on, else null
-    std::vector<ColliderRec*> parts;       // Dynamic/Kinematic: solid parts by child index
-    std::vector<BodyRec*> triggers;        // Dynamic/Kinematic: attached trigger objects
+    uint64_t id = 0;                  // rb or collider instance id (sort key)
+    Rigidbody* rb = nullptr;          // Dynamic/Kinematic
+    ColliderRec* col = nullptr;       // Static/Trigger
+    BodyRec* attached = nullptr;      // Trigger: the body it rides on, else null
+    std::vector<ColliderRec*> parts;  // Dynamic/Kinematic: solid parts by child index
+    std::vector<BodyRec*> triggers;   // Dynamic/Kinematic: attached trigger objects
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btCollisionObject> obj;  // btRigidBody except for triggers
-    glm::vec3 com{0.f};                    // body origin in the rb transform's unscaled frame
+    glm::vec3 com{0.f};                      // body origin in the rb transform's unscaled frame
     uint64_t version = 0;
     int layer = 0;
     bool inWorld = false;
     bool rebuild = true;
-    bool movedByCode = false;              // Static/Trigger: flagged kinematic after a first move
-    float effMass = 1.f;                   // kg actually used (kMinMass for 0)
-    btVector3 preVel{0, 0, 0};             // velocity before the current step
+    bool movedByCode = false;   // Static/Trigger: flagged kinematic after a first move
+    float effMass = 1.f;        // kg actually used (kMinMass for 0)
+    btVector3 preVel{0, 0, 0};  // velocity before the current step
     btRigidBody* body() const { return btRigidBody::upcast(obj.get()); }
     Transform* transform() const;
     GameObject* gameObject() const;
@@ -75,11 +83,11 @@ enum class EventType : uint8_t { TriggerEnter, TriggerStay, TriggerExit, Collisi
 
 struct Event {
     EventType type;
-    Handle a, b;            // collider handles (a's id < b's id)
-    Collider* ra;           // raw pointers, nulled if freed before delivery (pending exits)
+    Handle a, b;   // collider handles (a's id < b's id)
+    Collider* ra;  // raw pointers, nulled if freed before delivery (pending exits)
     Collider* rb;
     uint32_t firstPoint = 0, pointCount = 0;  // into Impl::points
-    glm::vec3 relVel{0.f};  // velocity of a minus velocity of b, before the step
+    glm::vec3 relVel{0.f};                    // velocity of a minus velocity of b, before the step
 };
 
 struct PointRec {

@@ -12,16 +12,24 @@ namespace physics_detail {
 bool LayersCollide(int a, int b);
 uint32_t FilterEpoch();
 
-Transform* BodyRec::transform() const { return rb ? rb->transform() : col->col->transform(); }
-GameObject* BodyRec::gameObject() const { return rb ? rb->gameObject() : col->col->gameObject(); }
+Transform* BodyRec::transform() const {
+    return rb ? rb->transform() : col->col->transform();
+}
+GameObject* BodyRec::gameObject() const {
+    return rb ? rb->gameObject() : col->col->gameObject();
+}
 }  // namespace physics_detail
 
 using namespace physics_detail;
 
 namespace {
 
-bool IsBody(const BodyRec* r) { return r->kind == Kind::Dynamic || r->kind == Kind::Kinematic; }
-BodyRec* RbSide(BodyRec* r) { return IsBody(r) ? r : r->attached; }
+bool IsBody(const BodyRec* r) {
+    return r->kind == Kind::Dynamic || r->kind == Kind::Kinematic;
+}
+BodyRec* RbSide(BodyRec* r) {
+    return IsBody(r) ? r : r->attached;
+}
 
 // Which pairs Bullet may even consider. Mirrors the common engine rules: two static volumes never
 // meet; a solid pair needs a dynamic body; a trigger pair needs a body (kinematic will do) on one
@@ -55,7 +63,8 @@ void PreTick(btDynamicsWorld* w, btScalar) {
         btPersistentManifold* m = d->getManifoldByIndexInternal(i);
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
-        if (((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) &&
+        if (((o0->getCollisionFlags() | o1->getCollisionFlags()) &
+             btCollisionObject::CF_NO_CONTACT_RESPONSE) &&
             (o0->isActive() || o1->isActive()))
             m->clearManifold();
     }
@@ -70,10 +79,14 @@ PhysicMaterialCombine CombineOf(const btCollisionObject* o, bool friction) {
 }
 btScalar Combine(btScalar a, btScalar b, PhysicMaterialCombine m) {
     switch (m) {
-        case PhysicMaterialCombine::Minimum: return std::min(a, b);
-        case PhysicMaterialCombine::Multiply: return a * b;
-        case PhysicMaterialCombine::Maximum: return std::max(a, b);
-        default: return (a + b) * btScalar(0.5);
+        case PhysicMaterialCombine::Minimum:
+            return std::min(a, b);
+        case PhysicMaterialCombine::Multiply:
+            return a * b;
+        case PhysicMaterialCombine::Maximum:
+            return std::max(a, b);
+        default:
+            return (a + b) * btScalar(0.5);
     }
 }
 // The more dominant rule of the two sides wins (Average < Minimum < Multiply < Maximum).
@@ -147,7 +160,8 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      config.get());
     world->setGravity(ToBt(gravity));
     world->getDispatchInfo().m_deterministicOverlappingPairs = true;
     // Sleeping and static objects keep their boxes; teleports update theirs explicitly.
@@ -178,10 +192,18 @@ PhysicsWorld* PhysicsWorld::Get() {
     return rt.AddSystem<PhysicsWorld>();
 }
 
-int PhysicsWorld::bodyCount() const { return impl_->world->getNumCollisionObjects(); }
-long long PhysicsWorld::stepCount() const { return impl_->steps; }
-double PhysicsWorld::lastStepMs() const { return impl_->lastMs; }
-void PhysicsWorld::Sync() { impl_->Sync(); }
+int PhysicsWorld::bodyCount() const {
+    return impl_->world->getNumCollisionObjects();
+}
+long long PhysicsWorld::stepCount() const {
+    return impl_->steps;
+}
+double PhysicsWorld::lastStepMs() const {
+    return impl_->lastMs;
+}
+void PhysicsWorld::Sync() {
+    impl_->Sync();
+}
 
 void PhysicsWorld::FixedStep(float dt) {
     auto t0 = std::chrono::steady_clock::now();
@@ -198,8 +220,8 @@ void PhysicsWorld::EndOfFrame() {
         TrigPair& p = m.trigBefore[i];
         if (p.ca->IsDestroyed() || p.cb->IsDestroyed()) {
             if (p.entered)
-                m.pendingExits.push_back(
-                    Event{EventType::TriggerExit, p.ca->handle(), p.cb->handle(), p.ca, p.cb, 0, 0, glm::vec3(0.f)});
+                m.pendingExits.push_back(Event{EventType::TriggerExit, p.ca->handle(), p.cb->handle(), p.ca,
+                                               p.cb, 0, 0, glm::vec3(0.f)});
             continue;
         }
         m.trigBefore[w++] = p;
@@ -241,7 +263,8 @@ void PhysicsWorld::Impl::AddToWorld(BodyRec* b) {
     if (btRigidBody* body = b->body())
         world->addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     else
-        world->addCollisionObject(b->obj.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        world->addCollisionObject(b->obj.get(), btBroadphaseProxy::DefaultFilter,
+                                  btBroadphaseProxy::AllFilter);
     b->inWorld = true;
 }
 
@@ -269,13 +292,15 @@ void PhysicsWorld::Impl::BuildShape(ColliderRec* r, const glm::vec3& scale) {
     Collider* c = r->col;
     switch (c->shapeType()) {
         case ColliderShape::Box: {
-            glm::vec3 he = glm::max(glm::abs(static_cast<BoxCollider*>(c)->size()) * s * 0.5f, glm::vec3(kMinExtent));
+            glm::vec3 he =
+                glm::max(glm::abs(static_cast<BoxCollider*>(c)->size()) * s * 0.5f, glm::vec3(kMinExtent));
             r->shape = std::make_unique<btBoxShape>(ToBt(he));
             r->volume = 8.f * he.x * he.y * he.z;
             break;
         }
         case ColliderShape::Sphere: {
-            float rad = std::max(std::fabs(static_cast<SphereCollider*>(c)->radius()) * std::max({s.x, s.y, s.z}), kMinExtent);
+            float rad = std::max(
+                std::fabs(static_cast<SphereCollider*>(c)->radius()) * std::max({s.x, s.y, s.z}), kMinExtent);
             r->shape = std::make_unique<btSphereShape>(rad);
             r->volume = 4.f / 3.f * kPi * rad * rad * rad;
             break;
@@ -283,7 +308,9 @@ void PhysicsWorld::Impl::BuildShape(ColliderRec* r, const glm::vec3& scale) {
         case ColliderShape::Capsule: {
             auto* cap = static_cast<CapsuleCollider*>(c);
             int axis = std::clamp(cap->direction(), 0, 2);
-            float cross = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+            float cross = axis == 0   ? std::max(s.y, s.z)
+                          : axis == 1 ? std::max(s.x, s.z)
+                                      : std::max(s.x, s.y);
             float rad = std::max(std::fabs(cap->radius()) * cross, kMinExtent);
             float cyl = std::max(std::fabs(cap->height()) * s[axis] - 2.f * rad, 0.f);
             if (axis == 0)
@@ -314,7 +341,8 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyRec* b) {
     Rigidbody* rb = b->rb;
     b->kind = rb->isKinematic_ ? Kind::Kinematic : Kind::Dynamic;
     b->effMass = rb->mass_ > Rigidbody::kMinMass ? rb->mass_ : Rigidbody::kMinMass;
-    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags = body->getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b->kind == Kind::Kinematic) {
         body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
         body->setMassProps(0, btVector3(0, 0, 0));
@@ -353,7 +381,8 @@ void PhysicsWorld::Impl::Rebuild(BodyRec* b) {
         const glm::vec3 pb = t->position();
         const glm::quat qb = t->rotation();
         const glm::quat iq = glm::inverse(qb);
-        std::sort(b->parts.begin(), b->parts.end(), [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
+        std::sort(b->parts.begin(), b->parts.end(),
+                  [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
         glm::vec3 acc(0.f);
         float vol = 0.f;
         for (ColliderRec* p : b->parts) {
@@ -375,7 +404,8 @@ void PhysicsWorld::Impl::Rebuild(BodyRec* b) {
         } else {
             auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b->parts.size()));
             for (ColliderRec* p : b->parts)
-                compound->addChildShape(btTransform(ToBt(p->relRot), ToBt(p->relPos - b->com)), p->shape.get());
+                compound->addChildShape(btTransform(ToBt(p->relRot), ToBt(p->relPos - b->com)),
+                                        p->shape.get());
             body->setCollisionShape(compound.get());
             b->compound = std::move(compound);
         }
@@ -390,9 +420,11 @@ void PhysicsWorld::Impl::Rebuild(BodyRec* b) {
         glm::vec3 s = ct->lossyScale();
         if (r->stale || !r->shape || s != r->builtScale) BuildShape(r, s);
         b->obj->setCollisionShape(r->shape.get());
-        int flags = b->obj->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+        int flags = b->obj->getCollisionFlags() &
+                    ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
         if (b->kind == Kind::Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        flags |= (b->movedByCode || b->attached) ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+        flags |= (b->movedByCode || b->attached) ? btCollisionObject::CF_KINEMATIC_OBJECT
+                                                 : btCollisionObject::CF_STATIC_OBJECT;
         b->obj->setCollisionFlags(flags);
         btTransform pose = TargetPose(b);
         b->obj->setWorldTransform(pose);
@@ -514,8 +546,8 @@ void PhysicsWorld::Impl::PurgePairs(ColliderRec* r) {
         TrigPair& p = trigBefore[i];
         if (p.a == id || p.b == id) {
             if (p.entered)
-                pendingExits.push_back(
-                    Event{EventType::TriggerExit, p.ca->handle(), p.cb->handle(), p.ca, p.cb, 0, 0, glm::vec3(0.f)});
+                pendingExits.push_back(Event{EventType::TriggerExit, p.ca->handle(), p.cb->handle(), p.ca,
+                                             p.cb, 0, 0, glm::vec3(0.f)});
             continue;
         }
         trigBefore[w++] = p;
@@ -565,7 +597,8 @@ void PhysicsWorld::Impl::ColliderShapeChanged(Collider* c) {
 void PhysicsWorld::Impl::AddRigidbody(Rigidbody* rb) {
     if (rb->rec_.p) return;
     if (rbByObject.count(rb->gameObject())) {
-        Log::Error("physics", "'" + rb->gameObject()->name + "' already has a Rigidbody; the second one is ignored");
+        Log::Error("physics",
+                   "'" + rb->gameObject()->name + "' already has a Rigidbody; the second one is ignored");
         return;
     }
     auto* b = new BodyRec();
@@ -612,7 +645,8 @@ void PhysicsWorld::Impl::RemoveRigidbody(Rigidbody* rb) {
     EraseBody(b);
     delete b;
     rb->rec_.p = nullptr;
-    std::sort(moving.begin(), moving.end(), [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
+    std::sort(moving.begin(), moving.end(),
+              [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
     for (ColliderRec* r : moving) {
         Reassign(r);
         if (r->own) r->own->rebuild = true;
@@ -722,7 +756,8 @@ void PhysicsWorld::Impl::Sync() {
                     const glm::quat iq = glm::inverse(t->rotation());
                     glm::vec3 rp = iq * (ct->TransformPoint(p->col->center()) - t->position());
                     glm::quat rr = glm::normalize(iq * ct->rotation());
-                    if (!NearlyEqual(rp, p->relPos, 1e-5f) || !NearlyEqual(rr, p->relRot, 1e-6f)) b->rebuild = true;
+                    if (!NearlyEqual(rp, p->relPos, 1e-5f) || !NearlyEqual(rr, p->relRot, 1e-6f))
+                        b->rebuild = true;
                 }
             }
         } else if (tv != b->version && t->lossyScale() != b->col->builtScale) {
@@ -793,6 +828,9 @@ void PhysicsWorld::Impl::ScanContacts() {
         auto* B = static_cast<BodyRec*>(m->getBody1()->getUserPointer());
         if (!A || !B) continue;
         const bool trig = A->kind == Kind::Trigger || B->kind == Kind::Trigger;
+        // Without a compound on either side every point names the same pair: one entry.
+        const bool perPoint = (A->compound && A->obj->getCollisionShape() == A->compound.get()) ||
+                              (B->compound && B->obj->getCollisionShape() == B->compound.get());
         for (int k = 0; k < np; ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             if (trig && pt.getDistance() >= 0) continue;
@@ -803,10 +841,17 @@ void PhysicsWorld::Impl::ScanContacts() {
             const bool swap = ia > ib;
             if (trig) {
                 trigNow.push_back(swap ? TrigPair{ib, ia, cb, ca, false} : TrigPair{ia, ib, ca, cb, false});
-            } else {
+                if (!perPoint) break;
+                continue;
+            }
+            if (perPoint) {
                 cands.push_back(swap ? SolidCand{ib, ia, cb, ca, B, A, m, k, true}
                                      : SolidCand{ia, ib, ca, cb, A, B, m, k, false});
+                continue;
             }
+            cands.push_back(swap ? SolidCand{ib, ia, cb, ca, B, A, m, -1, true}
+                                 : SolidCand{ia, ib, ca, cb, A, B, m, -1, false});
+            break;
         }
     }
 
@@ -823,12 +868,12 @@ void PhysicsWorld::Impl::ScanContacts() {
             if (j == trigNow.size() || (i < trigBefore.size() && trigBefore[i] < trigNow[j])) {
                 const TrigPair& p = trigBefore[i++];
                 if (p.entered)
-                    exits.push_back(Event{EventType::TriggerExit, p.ca->handle(), p.cb->handle(), p.ca, p.cb, 0, 0,
-                                          glm::vec3(0.f)});
+                    exits.push_back(Event{EventType::TriggerExit, p.ca->handle(), p.cb->handle(), p.ca, p.cb,
+                                          0, 0, glm::vec3(0.f)});
             } else if (i == trigBefore.size() || trigNow[j] < trigBefore[i]) {
                 const TrigPair& p = trigNow[j++];
-                enters.push_back(
-                    Event{EventType::TriggerEnter, p.ca->handle(), p.cb->handle(), p.ca, p.cb, 0, 0, glm::vec3(0.f)});
+                enters.push_back(Event{EventType::TriggerEnter, p.ca->handle(), p.cb->handle(), p.ca, p.cb, 0,
+                                       0, glm::vec3(0.f)});
             } else {
                 trigNow[j++].entered = trigBefore[i++].entered;
             }
@@ -837,7 +882,8 @@ void PhysicsWorld::Impl::ScanContacts() {
     delivering.clear();
     delivering.insert(delivering.end(), enters.begin(), enters.end());
     for (const TrigPair& p : trigNow)
-        delivering.push_back(Event{EventType::TriggerStay, p.ca->handle(), p.cb->handle(), p.ca, p.cb, 0, 0, glm::vec3(0.f)});
+        delivering.push_back(
+            Event{EventType::TriggerStay, p.ca->handle(), p.cb->handle(), p.ca, p.cb, 0, 0, glm::vec3(0.f)});
     delivering.insert(delivering.end(), exits.begin(), exits.end());
     trigBefore.swap(trigNow);
 
@@ -852,7 +898,13 @@ void PhysicsWorld::Impl::ScanContacts() {
         size_t j = i;
         bool touching = false;
         while (j < cands.size() && cands[j].a == cands[i].a && cands[j].b == cands[i].b) {
-            touching |= cands[j].m->getContactPoint(cands[j].point).getDistance() <= 0;
+            const SolidCand& c = cands[j];
+            if (c.point >= 0) {
+                touching |= c.m->getContactPoint(c.point).getDistance() <= 0;
+            } else {
+                for (int k = 0; k < c.m->getNumContacts() && !touching; ++k)
+                    touching = c.m->getContactPoint(k).getDistance() <= 0;
+            }
             ++j;
         }
         const SolidCand& c = cands[i];
@@ -860,23 +912,33 @@ void PhysicsWorld::Impl::ScanContacts() {
         const bool before = std::binary_search(solidBefore.begin(), solidBefore.end(), key);
         if (touching || before) solidNow.push_back(key);
         if (touching && !before) {
-            Event e{EventType::CollisionEnter, c.ca->handle(), c.cb->handle(), c.ca, c.cb,
-                    static_cast<uint32_t>(points.size()), 0, glm::vec3(0.f)};
+            Event e{EventType::CollisionEnter,
+                    c.ca->handle(),
+                    c.cb->handle(),
+                    c.ca,
+                    c.cb,
+                    static_cast<uint32_t>(points.size()),
+                    0,
+                    glm::vec3(0.f)};
             for (size_t k = i; k < j; ++k) {
-                const btManifoldPoint& pt = cands[k].m->getContactPoint(cands[k].point);
-                PointRec pr;
-                // Manifold points are stored from body0's side; re-express them from a's side.
-                if (!cands[k].swapped) {
-                    pr.onA = ToGlm(pt.getPositionWorldOnA());
-                    pr.onB = ToGlm(pt.getPositionWorldOnB());
-                    pr.normalOnB = ToGlm(pt.m_normalWorldOnB);
-                } else {
-                    pr.onA = ToGlm(pt.getPositionWorldOnB());
-                    pr.onB = ToGlm(pt.getPositionWorldOnA());
-                    pr.normalOnB = -ToGlm(pt.m_normalWorldOnB);
+                const int first = cands[k].point >= 0 ? cands[k].point : 0;
+                const int last = cands[k].point >= 0 ? cands[k].point + 1 : cands[k].m->getNumContacts();
+                for (int q = first; q < last; ++q) {
+                    const btManifoldPoint& pt = cands[k].m->getContactPoint(q);
+                    PointRec pr;
+                    // Manifold points are stored from body0's side; re-express them from a's side.
+                    if (!cands[k].swapped) {
+                        pr.onA = ToGlm(pt.getPositionWorldOnA());
+                        pr.onB = ToGlm(pt.getPositionWorldOnB());
+                        pr.normalOnB = ToGlm(pt.m_normalWorldOnB);
+                    } else {
+                        pr.onA = ToGlm(pt.getPositionWorldOnB());
+                        pr.onB = ToGlm(pt.getPositionWorldOnA());
+                        pr.normalOnB = -ToGlm(pt.m_normalWorldOnB);
+                    }
+                    pr.distance = pt.getDistance();
+                    points.push_back(pr);
                 }
-                pr.distance = pt.getDistance();
-                points.push_back(pr);
             }
             e.pointCount = static_cast<uint32_t>(points.size()) - e.firstPoint;
             auto vel = [](const BodyRec* r) { return IsBody(r) ? ToGlm(r->preVel) : glm::vec3(0.f); };
@@ -891,8 +953,8 @@ void PhysicsWorld::Impl::ScanContacts() {
 // ---------------------------------------------------------------------------------------------
 // Delivery
 
-void PhysicsWorld::Impl::SendTo(GameObject* go, EventType type, Collider* self, Collider* other, const Event* e,
-                                bool selfIsA) {
+void PhysicsWorld::Impl::SendTo(GameObject* go, EventType type, Collider* self, Collider* other,
+                                const Event* e, bool selfIsA) {
     if (!go || go->IsDestroyed() || !go->activeInHierarchy()) return;
     if (type == EventType::CollisionEnter) {
         collision.collider = other;
@@ -921,10 +983,18 @@ void PhysicsWorld::Impl::SendTo(GameObject* go, EventType type, Collider* self, 
         if (!c) continue;
         try {
             switch (type) {
-                case EventType::TriggerEnter: c->OnTriggerEnter(other); break;
-                case EventType::TriggerStay: c->OnTriggerStay(other); break;
-                case EventType::TriggerExit: c->OnTriggerExit(other); break;
-                case EventType::CollisionEnter: c->OnCollisionEnter(collision); break;
+                case EventType::TriggerEnter:
+                    c->OnTriggerEnter(other);
+                    break;
+                case EventType::TriggerStay:
+                    c->OnTriggerStay(other);
+                    break;
+                case EventType::TriggerExit:
+                    c->OnTriggerExit(other);
+                    break;
+                case EventType::CollisionEnter:
+                    c->OnCollisionEnter(collision);
+                    break;
             }
         } catch (const std::exception& ex) {
             Log::Exception(c->TypeName(), std::string("contact callback: ") + ex.what());
@@ -954,19 +1024,22 @@ void PhysicsWorld::Impl::Deliver(std::vector<Event>& list) {
             // Re-read: a callback on the first side may have freed nothing (frees happen at frame
             // end) but may have destroyed the second side.
             Collider* b = list[i].rb;
-            if (b && !b->IsDestroyed()) ForSide(b, [&](GameObject* go) { SendTo(go, e.type, b, e.ra, &e, false); });
+            if (b && !b->IsDestroyed())
+                ForSide(b, [&](GameObject* go) { SendTo(go, e.type, b, e.ra, &e, false); });
             continue;
         }
         // Enter, Stay, Collision: both sides must still be there when the event comes up; then
         // each side hears it unless a callback has destroyed or deactivated it by its turn.
-        if (!Live(e.ra) || !Live(e.rb) || Object::Resolve(e.a) != e.ra || Object::Resolve(e.b) != e.rb) continue;
+        if (!Live(e.ra) || !Live(e.rb) || Object::Resolve(e.a) != e.ra || Object::Resolve(e.b) != e.rb)
+            continue;
         if (e.type == EventType::TriggerEnter) {
             TrigPair key{e.ra->instanceId(), e.rb->instanceId(), e.ra, e.rb, false};
             auto it = std::lower_bound(trigBefore.begin(), trigBefore.end(), key);
             if (it != trigBefore.end() && it->a == key.a && it->b == key.b) it->entered = true;
         }
         ForSide(e.ra, [&](GameObject* go) { SendTo(go, e.type, e.ra, e.rb, &e, true); });
-        if (!e.rb->IsDestroyed()) ForSide(e.rb, [&](GameObject* go) { SendTo(go, e.type, e.rb, e.ra, &e, false); });
+        if (!e.rb->IsDestroyed())
+            ForSide(e.rb, [&](GameObject* go) { SendTo(go, e.type, e.rb, e.ra, &e, false); });
     }
 }
 

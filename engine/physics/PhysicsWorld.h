@@ -65,9 +65,9 @@ public:
     // Applies pending re-parenting, scales, layers and moves (done by every step and query).
     void Sync();
 
-    int bodyCount() const;          // Bullet objects in the world
-    long long stepCount() const;    // steps run so far
-    double lastStepMs() const;      // wall time of the last FixedStep, all phases
+    int bodyCount() const;        // Bullet objects in the world
+    long long stepCount() const;  // steps run so far
+    double lastStepMs() const;    // wall time of the last FixedStep, all phases
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -113,10 +113,18 @@ void Rigidbody::AddForce(const glm::vec3& f, ForceMode mode) {
     body->activate(true);  // a sleeping body drops what it is given
     const float m = rec_.p->effMass;
     switch (mode) {
-        case ForceMode::Force: body->applyCentralForce(ToBt(f)); break;
-        case ForceMode::Acceleration: body->applyCentralForce(ToBt(f * m)); break;
-        case ForceMode::Impulse: body->applyCentralImpulse(ToBt(f)); break;
-        case ForceMode::VelocityChange: body->applyCentralImpulse(ToBt(f * m)); break;
+        case ForceMode::Force:
+            body->applyCentralForce(ToBt(f));
+            break;
+        case ForceMode::Acceleration:
+            body->applyCentralForce(ToBt(f * m));
+            break;
+        case ForceMode::Impulse:
+            body->applyCentralImpulse(ToBt(f));
+            break;
+        case ForceMode::VelocityChange:
+            body->applyCentralImpulse(ToBt(f * m));
+            break;
     }
 }
 
@@ -127,10 +135,18 @@ void Rigidbody::AddForceAtPosition(const glm::vec3& f, const glm::vec3& p, Force
     const float m = rec_.p->effMass;
     const btVector3 rel = ToBt(p) - body->getWorldTransform().getOrigin();
     switch (mode) {
-        case ForceMode::Force: body->applyForce(ToBt(f), rel); break;
-        case ForceMode::Acceleration: body->applyForce(ToBt(f * m), rel); break;
-        case ForceMode::Impulse: body->applyImpulse(ToBt(f), rel); break;
-        case ForceMode::VelocityChange: body->applyImpulse(ToBt(f * m), rel); break;
+        case ForceMode::Force:
+            body->applyForce(ToBt(f), rel);
+            break;
+        case ForceMode::Acceleration:
+            body->applyForce(ToBt(f * m), rel);
+            break;
+        case ForceMode::Impulse:
+            body->applyImpulse(ToBt(f), rel);
+            break;
+        case ForceMode::VelocityChange:
+            body->applyImpulse(ToBt(f * m), rel);
+            break;
     }
 }
 
@@ -139,8 +155,12 @@ void Rigidbody::AddTorque(const glm::vec3& t, ForceMode mode) {
     btRigidBody* body = rec_.p->body();
     body->activate(true);
     switch (mode) {
-        case ForceMode::Force: body->applyTorque(ToBt(t)); break;
-        case ForceMode::Impulse: body->applyTorqueImpulse(ToBt(t)); break;
+        case ForceMode::Force:
+            body->applyTorque(ToBt(t));
+            break;
+        case ForceMode::Impulse:
+            body->applyTorqueImpulse(ToBt(t));
+            break;
         case ForceMode::Acceleration:
         case ForceMode::VelocityChange: {
             // Mass-independent: scale by the inertia so the angular result matches.
@@ -154,7 +174,8 @@ void Rigidbody::AddTorque(const glm::vec3& t, ForceMode mode) {
     }
 }
 
-void Rigidbody::AddExplosionForce(float force, const glm::vec3& centre, float radius, float upwards, ForceMode mode) {
+void Rigidbody::AddExplosionForce(float force, const glm::vec3& centre, float radius, float upwards,
+                                  ForceMode mode) {
     if (!rec_.p || rec_.p->kind != Kind::Dynamic) return;
     // The nearest point of the body's solid volumes to the centre.
     glm::vec3 point = worldCenterOfMass();
@@ -193,6 +214,8 @@ void Rigidbody::WakeUp() {
     if (rec_.p) rec_.p->obj->activate(true);
 }
 
-bool Rigidbody::IsSleeping() const { return rec_.p && rec_.p->obj->getActivationState() == ISLAND_SLEEPING; }
+bool Rigidbody::IsSleeping() const {
+    return rec_.p && rec_.p->obj->getActivationState() == ISLAND_SLEEPING;
+}
 
 }  // namespace engine

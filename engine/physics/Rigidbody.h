@@ -41,13 +41,14 @@ public:
     int constraints() const { return constraints_; }  // RigidbodyConstraints bits
     void SetConstraints(int flags);
 
-    glm::vec3 velocity() const;  // m/s
+    glm::vec3 velocity() const;            // m/s
     void SetVelocity(const glm::vec3& v);  // frozen axes stay 0; ignored while kinematic
     glm::vec3 angularVelocity() const;     // rad/s
     void SetAngularVelocity(const glm::vec3& w);
 
     void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
-    void AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint, ForceMode mode = ForceMode::Force);
+    void AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint,
+                            ForceMode mode = ForceMode::Force);
     void AddTorque(const glm::vec3& torque, ForceMode mode = ForceMode::Force);
     // A push away from `centre` of strength force × (1 − d / radius), d the distance from the
     // centre to the nearest point of this body's colliders; nothing when radius > 0 and d > radius;

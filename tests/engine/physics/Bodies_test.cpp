@@ -257,7 +257,8 @@ std::vector<float> RunPile(uint64_t seed, int frames) {
     std::vector<GameObject*> bodies;
     for (int i = 0; i < 60; ++i) {
         auto* go = GameObject::Create("p");
-        go->transform()->SetPosition({Random::Range(-2.5f, 2.5f), 1.f + 0.5f * static_cast<float>(i), Random::Range(-2.5f, 2.5f)});
+        go->transform()->SetPosition(
+            {Random::Range(-2.5f, 2.5f), 1.f + 0.5f * static_cast<float>(i), Random::Range(-2.5f, 2.5f)});
         go->transform()->SetEulerAngles({Random::Range(0.f, 90.f), Random::Range(0.f, 360.f), 0});
         if (i % 3 == 0)
             go->AddComponent<BoxCollider>(glm::vec3(0.45f, 0.9f, 0.45f));

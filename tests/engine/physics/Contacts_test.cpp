@@ -260,7 +260,8 @@ TEST_F(ContactsTest, LayerMatrixSwitchesPairsOff) {
     struct Case {
         int floorLayer, ballLayer;
         bool lands;
-    } cases[] = {{balloon, people, false}, {people, balloon, false}, {0, people, true}, {people, people, true}};
+    } cases[] = {
+        {balloon, people, false}, {people, balloon, false}, {0, people, true}, {people, people, true}};
     std::vector<GameObject*> balls;
     for (size_t i = 0; i < std::size(cases); ++i) {
         float x = 10.f * static_cast<float>(i);
