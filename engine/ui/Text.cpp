@@ -1,0 +1,153 @@
+#include "engine/ui/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+UIFont* Text::ResolvedFont() const {
+    if (font) return font.get();
+    return UIFont::Default(true).get();
+}
+
+Text::Layout Text::LayoutAt(float size, float width, float height) const {
+    Layout L;
+    L.size = size;
+    UIFont* f = ResolvedFont();
+    if (!f || size <= 0) return L;
+    float k = size / f->bakedSize();
+    L.lineHeight = (f->ascent() - f->descent() + f->lineGap()) * k * lineSpacing;
+    std::u32string all = UIFont::Decode(text);
+    std::vector<Line> lines;
+    auto measure = [&](std::u32string_view s) { return f->Measure(s, size); };
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t nl = all.find(U'\n', start);
+        std::u32string para = all.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
+        if (width < 0 || measure(para) <= width) {
+            lines.push_back({para, measure(para)});
+        } else {
+            // Greedy wrap at spaces; a word that alone is too wide is split by characters.
+            std::u32string cur;
+            size_t i = 0;
+            while (i < para.size()) {
+                size_t j = para.find(U' ', i);
+                std::u32string word = para.substr(i, j == std::u32string::npos ? std::u32string::npos : j - i);
+                std::u32string trial = cur.empty() ? word : cur + U' ' + word;
+                if (measure(trial) <= width) {
+                    cur = trial;
+                } else if (!cur.empty() && measure(word) <= width) {
+                    lines.push_back({cur, measure(cur)});
+                    cur = word;
+                } else {
+                    if (!cur.empty()) {
+                        lines.push_back({cur, measure(cur)});
+                        cur.clear();
+                    }
+                    for (char32_t c : word) {
+                        std::u32string t = cur + c;
+                        if (!cur.empty() && measure(t) > width) {
+                            lines.push_back({cur, measure(cur)});
+                            cur = std::u32string(1, c);
+                        } else {
+                            cur = t;
+                        }
+                    }
+                }
+                if (j == std::u32string::npos) break;
+                i = j + 1;
+            }
+            lines.push_back({cur, measure(cur)});
+        }
+        if (nl == std::u32string::npos) break;
+        start = nl + 1;
+    }
+    for (auto& ln : lines) {
+        float h = L.lineHeight * static_cast<float>(L.lines.size() + 1);
+        if (verticalOverflow == VerticalWrapMode::Truncate && height >= 0 && h > height + 1e-3f) {
+            L.fits = false;
+            break;
+        }
+        L.lines.push_back(std::move(ln));
+    }
+    if (width >= 0)
+        for (auto& ln : L.lines)
+            if (ln.width > width + 1e-3f) L.fits = false;
+    L.height = L.lineHeight * static_cast<float>(L.lines.size());
+    return L;
+}
+
+Text::Layout Text::CurrentLayout() const {
+    RectTransform* rt = rectTransform();
+    UIRect r = rt ? rt->rect() : UIRect{};
+    float w = horizontalOverflow == HorizontalWrapMode::Wrap ? r.width() : -1.f;
+    float h = r.height();
+    if (!resizeTextForBestFit) return LayoutAt(fontSize, w, h);
+    // The largest whole size that fits (fitting shrinks monotonically with size).
+    int lo = static_cast<int>(std::ceil(resizeTextMinSize)), hi = static_cast<int>(std::floor(resizeTextMaxSize));
+    if (hi < lo) hi = lo;
+    Layout best = LayoutAt(static_cast<float>(lo), w, h);
+    while (lo < hi) {
+        int mid = (lo + hi + 1) / 2;
+        Layout L = LayoutAt(static_cast<float>(mid), w, h);
+        // Best fit ignores the truncation switch: a size fits when every line is shown.
+        Layout full = L;
+        if (L.fits && L.height <= h + 1e-3f) {
+            best = std::move(full);
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    if (best.size != static_cast<float>(lo)) best = LayoutAt(static_cast<float>(lo), w, h);
+    return best;
+}
+
+float Text::preferredWidth() const {
+    Layout L = LayoutAt(fontSize, -1.f, -1.f);
+    float w = 0;
+    for (auto& ln : L.lines) w = std::max(w, ln.width);
+    return w;
+}
+
+float Text::preferredHeight() const { return LayoutAt(fontSize, -1.f, -1.f).height; }
+
+void Text::Populate(UIMesh& out) const {
+    UIFont* f = ResolvedFont();
+    RectTransform* rt = rectTransform();
+    if (!f || !rt) return;
+    UIRect r = rt->rect();
+    Layout L = CurrentLayout();
+    float k = L.size / f->bakedSize();
+    glm::vec2 a = AnchorFraction(alignment);
+    glm::vec4 col = color * tint_;
+    // Top of the block; the first baseline sits one ascent below it.
+    float top = r.max.y - (r.height() - L.height) * (1.f - a.y);
+    float gapTop = (L.lineHeight - (f->ascent() - f->descent()) * k) * 0.5f;
+    float penX = r.min.x, baseline = top;
+    for (size_t li = 0; li < L.lines.size(); ++li) {
+        const Line& ln = L.lines[li];
+        baseline = top - gapTop - f->ascent() * k - L.lineHeight * static_cast<float>(li);
+        penX = r.min.x + (r.width() - ln.width) * a.x;
+        for (size_t i = 0; i < ln.chars.size(); ++i) {
+            const UIFont::Glyph& g = f->Find(ln.chars[i]);
+            if (g.x1 > g.x0 && g.y1 > g.y0) {
+                UIRect q{{penX + g.x0 * k, baseline + g.y0 * k}, {penX + g.x1 * k, baseline + g.y1 * k}};
+                out.AddRect(q, col, &f->atlas(), {g.u0, g.v0}, {g.u1, g.v1});
+            }
+            penX += g.advance * k;
+            if (i + 1 < ln.chars.size()) penX += f->Kerning(ln.chars[i], ln.chars[i + 1]) * k;
+        }
+    }
+    if (showCaret) {
+        if (L.lines.empty()) {
+            baseline = top - gapTop - f->ascent() * k;
+            penX = r.min.x + r.width() * a.x;
+            if (L.size <= 0) return;
+        }
+        float w = std::max(2.f, L.size * 0.08f);
+        out.AddRect({{penX + 1.f, baseline + f->descent() * k}, {penX + 1.f + w, baseline + f->ascent() * k}}, col);
+    }
+}
+
+}  // namespace engine

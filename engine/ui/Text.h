@@ -1,0 +1,56 @@
+#pragma once
+// Text: a UI label. Size in canvas units (see UIFont), wrapped at spaces to the rectangle's width
+// (a word wider than the line is split), '\n' starts a new line; lines that do not fit the
+// height are dropped unless verticalOverflow is Overflow. Best fit picks the largest whole size
+// in [resizeTextMinSize, resizeTextMaxSize] at which the text fits the rectangle.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/UIFont.h"
+
+namespace engine {
+
+enum class HorizontalWrapMode { Wrap, Overflow };
+enum class VerticalWrapMode { Truncate, Overflow };
+
+class Text final : public Graphic {
+    RS_COMPONENT(Text)
+public:
+    std::string text;
+    std::shared_ptr<UIFont> font;  // null: UIFont::Default(true)
+    float fontSize = 40.f;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+    bool resizeTextForBestFit = false;
+    float resizeTextMinSize = 10.f, resizeTextMaxSize = 40.f;
+    float lineSpacing = 1.f;  // multiple of the font's line height
+    bool showCaret = false;   // a caret after the last character (input fields)
+
+    struct Line {
+        std::u32string chars;
+        float width = 0;  // canvas units at the laid-out size
+    };
+    struct Layout {
+        std::vector<Line> lines;  // the lines that are drawn
+        float size = 0;           // the font size used
+        float lineHeight = 0;
+        float height = 0;  // of the drawn lines
+        bool fits = true;  // nothing dropped
+    };
+    // Lines of `text` at `size` within `width` (< 0: no wrapping).
+    Layout LayoutAt(float size, float width, float height) const;
+    // What Populate draws, for the current rectangle.
+    Layout CurrentLayout() const;
+    // Natural size at fontSize, without wrapping.
+    float preferredWidth() const;
+    float preferredHeight() const;
+    UIFont* ResolvedFont() const;
+
+    void Populate(UIMesh& out) const override;
+};
+
+}  // namespace engine

@@ -1,0 +1,209 @@
+// Fill geometry of images, built-in sprites and text measurement and wrapping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "UITestUtil.h"
+#include "engine/ui/Sprites.h"
+#include "engine/ui/Text.h"
+
+using namespace engine;
+using uitest::ExpectRect;
+
+namespace {
+class GraphicsTest : public uitest::UITest {};
+
+float QuadArea(const UIQuad& q) {
+    if (!q.useCorners) return (q.max.x - q.min.x) * (q.max.y - q.min.y);
+    float a = 0;  // shoelace over the four corners
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 &p = q.corners[i], &n = q.corners[(i + 1) % 4];
+        a += p.x * n.y - n.x * p.y;
+    }
+    return std::abs(a) * 0.5f;
+}
+}  // namespace
+
+TEST_F(GraphicsTest, LinearFills) {
+    // 200 x 100 px image centred at (270, 480): x 170..370, y 430..530.
+    Image* img = AddImage("bar", nullptr, {0.5f, 0.5f}, {0, 0}, {400, 200});
+    img->type = ImageType::Filled;
+    struct Case {
+        FillMethod method;
+        int origin;
+        float amount;
+        glm::vec2 min, max;
+    } cases[] = {
+        {FillMethod::Horizontal, 0, 0.25f, {170, 430}, {220, 530}},
+        {FillMethod::Horizontal, 1, 0.25f, {320, 430}, {370, 530}},
+        {FillMethod::Vertical, 0, 0.5f, {170, 430}, {370, 480}},
+        {FillMethod::Vertical, 1, 0.1f, {170, 520}, {370, 530}},
+        {FillMethod::Horizontal, 0, 1.5f, {170, 430}, {370, 530}},  // clamped
+    };
+    for (const auto& c : cases) {
+        img->fillMethod = c.method;
+        img->fillOrigin = c.origin;
+        img->fillAmount = c.amount;
+        Frame();
+        ASSERT_EQ(FrameUIDrawList().quads.size(), 1u);
+        const UIQuad& q = FrameUIDrawList().quads[0];
+        ExpectRect({q.min, q.max}, c.min, c.max);
+    }
+    // The sprite's uv is cut with the geometry.
+    img->sprite = UISprites::Get("White");
+    img->fillMethod = FillMethod::Horizontal;
+    img->fillOrigin = 0;
+    img->fillAmount = 0.5f;
+    Frame();
+    const UIQuad& q = FrameUIDrawList().quads[0];
+    const Sprite& s = img->sprite;
+    EXPECT_NEAR(q.uvMax.x, s.uvMin.x + (s.uvMax.x - s.uvMin.x) * 0.5f, 1e-6f);
+    EXPECT_EQ(q.uvMax.y, s.uvMax.y);
+    img->fillAmount = 0;
+    Frame();
+    EXPECT_TRUE(FrameUIDrawList().quads.empty());
+}
+
+TEST_F(GraphicsTest, RadialFillCoversItsShareOfTheRectangle) {
+    Image* img = AddImage("timer", nullptr, {0.5f, 0.5f}, {0, 0}, {400, 200});
+    img->type = ImageType::Filled;
+    img->fillMethod = FillMethod::Radial360;
+    const float full = 200.f * 100.f;
+    for (int origin = 0; origin < 4; ++origin)
+        for (bool cw : {true, false})
+            for (float amount : {0.1f, 0.25f, 0.5f, 0.8f, 0.999f}) {
+                SCOPED_TRACE(testing::Message() << "origin " << origin << " cw " << cw << " amount " << amount);
+                img->fillOrigin = origin;
+                img->fillClockwise = cw;
+                img->fillAmount = amount;
+                Frame();
+                float area = 0;
+                for (const UIQuad& q : FrameUIDrawList().quads) {
+                    area += QuadArea(q);
+                    EXPECT_GE(q.min.x, 170 - 1e-3f);
+                    EXPECT_LE(q.max.x, 370 + 1e-3f);
+                }
+                // The swept angle is a share of the turn, not of the area; in a 2:1 rectangle they
+                // agree at every quarter and half (the sweep then ends on a symmetry line).
+                if (amount == 0.25f || amount == 0.5f) {
+                    EXPECT_NEAR(area, full * amount, 1.f);
+                }
+                if (amount == 0.999f) {
+                    EXPECT_NEAR(area, full, full * 0.01f);
+                }
+                EXPECT_GT(area, 0.f);
+            }
+    // From the top, clockwise, a quarter covers exactly the upper-right quadrant.
+    img->fillOrigin = 2;
+    img->fillClockwise = true;
+    img->fillAmount = 0.25f;
+    Frame();
+    for (const UIQuad& q : FrameUIDrawList().quads) {
+        EXPECT_GE(q.min.x, 270 - 1e-3f);
+        EXPECT_GE(q.min.y, 480 - 1e-3f);
+    }
+}
+
+TEST_F(GraphicsTest, BuiltInSpritesAreDrawn) {
+    const UITexture& atlas = UISprites::Atlas();
+    ASSERT_GT(atlas.width, 0);
+    for (const std::string& name : UISprites::Names()) {
+        SCOPED_TRACE(name);
+        const Sprite& s = UISprites::Get(name);
+        ASSERT_EQ(s.texture, &atlas);
+        // The centre texel of shapes that cover their centre is opaque; every sprite has
+        // transparent corners except White.
+        auto alphaAt = [&](glm::vec2 uv) {
+            int x = static_cast<int>(uv.x * atlas.width), y = static_cast<int>((1.f - uv.y) * atlas.height);
+            return atlas.pixels[(static_cast<size_t>(y) * atlas.width + x) * 4 + 3];
+        };
+        glm::vec2 mid = (s.uvMin + s.uvMax) * 0.5f;
+        if (name != "Ring" && name != "Gear" && name != "Check" && name != "Lock") {
+            EXPECT_GT(alphaAt(mid), 200) << name;
+        }
+        if (name != "White") {
+            EXPECT_EQ(alphaAt(s.uvMin + glm::vec2(0.002f)), 0) << name;
+        }
+    }
+    EXPECT_EQ(UISprites::Get("Nope").name, "White");
+}
+
+TEST_F(GraphicsTest, TextMeasuresWrapsAndAligns) {
+    GameObject* go = CreateUIObject("label", canvas->transform());
+    GetRect(go)->SetPlacement({0.5f, 0.5f}, {0, 0}, {400, 300});
+    auto* t = go->AddComponent<Text>();
+    ASSERT_NE(t->ResolvedFont(), nullptr) << "DejaVu Sans Bold is needed (fonts-dejavu-core)";
+    t->fontSize = 40;
+    t->text = "WW";
+    float ww = t->preferredWidth();
+    t->text = "W";
+    EXPECT_NEAR(t->preferredWidth() * 2, ww, 0.5f);
+    float w = t->preferredWidth();
+    t->fontSize = 80;
+    EXPECT_NEAR(t->preferredWidth(), 2 * w, 1e-3f);  // scales with the size
+    t->fontSize = 40;
+
+    struct Case {
+        const char* text;
+        float width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one two three", -1, {"one two three"}},
+        {"one two three", 1e4f, {"one two three"}},
+        {"one\ntwo", 1e4f, {"one", "two"}},
+        {"", 100, {""}},
+    };
+    for (const auto& c : cases) {
+        t->text = c.text;
+        auto L = t->LayoutAt(40, c.width, -1);
+        std::vector<std::string> got;
+        for (auto& ln : L.lines) got.push_back(UIFont::Encode(ln.chars));
+        EXPECT_EQ(got, c.lines) << c.text;
+    }
+    // Wrapping at a width between one and two words keeps one word a line; a word longer than
+    // the line is split; no line is wider than the width.
+    t->text = "aaa bbb ccc";
+    float word = t->ResolvedFont()->Measure(U"aaa", 40), space = t->ResolvedFont()->Measure(U" ", 40);
+    auto L = t->LayoutAt(40, word * 2 + space - 1, -1);
+    ASSERT_EQ(L.lines.size(), 2u);
+    EXPECT_EQ(UIFont::Encode(L.lines[0].chars), "aaa");
+    EXPECT_EQ(UIFont::Encode(L.lines[1].chars), "bbb ccc") << "second line fits two words";
+    t->text = "abcdefghijklmnop";
+    L = t->LayoutAt(40, word, -1);
+    EXPECT_GT(L.lines.size(), 3u);
+    std::string joined;
+    for (auto& ln : L.lines) {
+        EXPECT_LE(ln.width, word + 1e-3f);
+        joined += UIFont::Encode(ln.chars);
+    }
+    EXPECT_EQ(joined, "abcdefghijklmnop");
+    // Truncation drops lines that do not fit the height; best fit shrinks the size instead.
+    t->text = "one two three four five six seven eight nine ten eleven twelve";
+    L = t->LayoutAt(40, 400, 100);
+    EXPECT_FALSE(L.fits);
+    EXPECT_LE(L.height, 100.f);
+    t->resizeTextForBestFit = true;
+    t->resizeTextMinSize = 8;
+    t->resizeTextMaxSize = 60;
+    GetRect(go)->SetSizeDelta({400, 100});
+    auto fit = t->CurrentLayout();
+    EXPECT_TRUE(fit.fits);
+    EXPECT_LT(fit.size, 40.f);
+    EXPECT_GE(fit.size, 8.f);
+    EXPECT_FALSE(t->LayoutAt(fit.size + 1, 400, 100).fits);
+
+    // Alignment: a centred single line sits in the middle of the rectangle on the screen.
+    t->resizeTextForBestFit = false;
+    t->text = "HI";
+    t->alignment = TextAnchor::MiddleCenter;
+    Frame();
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (const UIQuad& q : FrameUIDrawList().quads) {
+        EXPECT_EQ(q.texture, &t->ResolvedFont()->atlas());
+        lo = glm::min(lo, q.min);
+        hi = glm::max(hi, q.max);
+    }
+    EXPECT_NEAR((lo.x + hi.x) * 0.5f, 270.f, 2.f);
+    EXPECT_NEAR((lo.y + hi.y) * 0.5f, 480.f, 6.f);
+    EXPECT_NEAR(hi.y - lo.y, 40 * 0.5f * 0.75f, 5.f);  // cap height of 40 units at scale 0.5
+}
