@@ -16,14 +16,23 @@ AnimationClip AnimationClip::Procedural(std::string name, float length, std::fun
     c.name = std::move(name);
     c.length = length;
     c.loop = loop;
-    c.apply = [pose = std::move(pose), path = std::move(targetPath)](Animator& a, float t) {
+    // Only the channels the pose ever moves are written, so a rotation clip leaves the scale that
+    // game code sets (a swelling body) alone. Found by sampling the curve once here.
+    bool movesPos = false, movesRot = false, movesScale = false;
+    for (int i = 0; i <= 20; ++i) {
+        Pose p = pose(static_cast<float>(i) / 20.f);
+        movesPos |= p.position != glm::vec3(0.f);
+        movesRot |= p.euler != glm::vec3(0.f);
+        movesScale |= p.scale != glm::vec3(1.f);
+    }
+    c.apply = [pose = std::move(pose), path = std::move(targetPath), movesPos, movesRot, movesScale](Animator& a, float t) {
         Transform* target = path.empty() ? a.transform() : a.transform()->Find(path);
         if (!target) return;
         const Animator::RestPose& rest = a.RestPoseOf(target);
         Pose p = pose(t);
-        target->SetLocalPosition(rest.position + p.position);
-        target->SetLocalRotation(rest.rotation * Transform::EulerToQuat(p.euler));
-        target->SetLocalScale(rest.scale * p.scale);
+        if (movesPos) target->SetLocalPosition(rest.position + p.position);
+        if (movesRot) target->SetLocalRotation(rest.rotation * Transform::EulerToQuat(p.euler));
+        if (movesScale) target->SetLocalScale(rest.scale * p.scale);
     };
     return c;
 }
@@ -263,9 +272,11 @@ void Animator::Tick(float dt) {
 }
 
 const Animator::RestPose& Animator::RestPoseOf(Transform* t) {
-    auto it = rest_.find(t);
+    const Handle h = t->handle();
+    const uint64_t key = (static_cast<uint64_t>(h.generation) << 32) | h.index;
+    auto it = rest_.find(key);
     if (it == rest_.end())
-        it = rest_.emplace(t, RestPose{t->localPosition(), t->localRotation(), t->localScale()}).first;
+        it = rest_.emplace(key, RestPose{t->localPosition(), t->localRotation(), t->localScale()}).first;
     return it->second;
 }
 

@@ -35,7 +35,8 @@ struct AnimationClip {
     std::function<void(Animator&, float t)> apply;
 
     // A pose relative to the target's rest pose (captured the first time the clip touches it):
-    // position offset (local units), rotation offset (Euler degrees), scale multiplier.
+    // position offset (local units), rotation offset (Euler degrees), scale multiplier. Only the
+    // channels the curve ever moves are written; the others stay free for game code.
     struct Pose {
         glm::vec3 position{0.f};
         glm::vec3 euler{0.f};
@@ -157,7 +158,8 @@ private:
     std::map<std::string, float> floats_;
     std::map<std::string, int> ints_;
     std::vector<LayerState> layers_;
-    std::map<const Transform*, RestPose> rest_;  // never copied: a copy captures its own
+    // By the transform's handle (never its address: a replaced child must not inherit a pose).
+    std::map<uint64_t, RestPose> rest_;  // never copied: a copy captures its own
 };
 
 }  // namespace engine

@@ -310,7 +310,10 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
         FontPtr font = label->ResolvedFont();
         if (!font) continue;
         glm::vec3 p = label->transform()->position() + label->offset;
-        if (frustumCulling && !frustum.Visible({p, glm::vec3(label->characterSize * 4.f)})) continue;
+        // Conservative box: no glyph is wider than a line is tall.
+        glm::vec3 sc = glm::abs(label->transform()->lossyScale());
+        float reach = label->characterSize * std::max({sc.x, sc.y, sc.z}) * static_cast<float>(label->text.size() + 1);
+        if (frustumCulling && !frustum.Visible({p, glm::vec3(reach)})) continue;
         TextBatch* batch = nullptr;
         for (auto& b : view.text)
             if (b.font == font) batch = &b;

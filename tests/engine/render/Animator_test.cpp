@@ -51,6 +51,7 @@ TEST(Animator, TriggerPlaysTheClipAndReturns) {
     EXPECT_TRUE(anim->IsInState("Idle"));
     EXPECT_EQ(anim->GetCurrentStateName(1), "Closed");
 
+    body->transform()->SetLocalScale({1.2f, 1.2f, 1.2f});  // game code owns the scale (the swell)
     anim->SetTrigger("Brake");
     rt.Frame(dt);
     EXPECT_EQ(anim->GetCurrentStateName(0), "Brake");
@@ -58,7 +59,10 @@ TEST(Animator, TriggerPlaysTheClipAndReturns) {
     for (int i = 0; i < 14; ++i) rt.Frame(dt);  // 0.25 s: the dip is at its deepest
     EXPECT_NEAR(body->transform()->localEulerAngles().x, 8.f, 0.3f);
     EXPECT_EQ(body->transform()->localPosition(), glm::vec3(0, 1, 0));  // offsets are relative to rest
-    for (int i = 0; i < 16; ++i) rt.Frame(dt);
+    body->transform()->SetLocalScale({1.3f, 1.3f, 1.3f});
+    rt.Frame(dt);
+    EXPECT_EQ(body->transform()->localScale(), glm::vec3(1.3f));  // a rotation clip leaves it alone
+    for (int i = 0; i < 15; ++i) rt.Frame(dt);
     EXPECT_TRUE(anim->IsInState("Idle"));
     EXPECT_NEAR(body->transform()->localEulerAngles().x, 0.f, 0.01f);
 
