@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "game/ABTestManager.h"
 #include "game/AnalyticsManager2.h"
+#include "game/RewardedVideo.h"
 #include "sdk/HouseAd.h"
 #include "sdk/Sundrel.h"
 
@@ -44,6 +45,8 @@ protected:
     fs::path dir;
     engine::Runtime rt;
 };
+
+using SpineSundrelRV = SundrelTest;
 
 TEST_F(SundrelTest, EventsAreOneJsonObjectPerLineWithTypedProperties) {
     Configure(false);
@@ -158,6 +161,37 @@ TEST_F(SundrelTest, HousePlaceholderReportsWatchedOnlyWhenItRanToItsEnd) {
     EXPECT_EQ(got, 0);
     Frames(60);
     EXPECT_EQ(calls, 1);
+}
+
+// Every offer sends RVStart and RVWatched with exactly the offer's properties, watched or not.
+TEST_F(SpineSundrelRV, EveryOfferSendsStartAndWatchedWithItsProperties) {
+    struct Case {
+        const char* type;
+        AnalyticsDict extra;
+        bool available;
+    };
+    const Case cases[] = {
+        {"RVBoostMultiply", {}, true}, {"RVRevive", {}, true},  {"RVSkinLast", {}, false},
+        {"RVChest", {}, true},         {"RVSkip", {}, false},   {"RVClaim", {{"LevelBonus", true}}, true},
+        {"RVClaim", {{"LevelBonus", false}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        fs::remove(dir / "analytics.jsonl");
+        Configure(c.available);
+        int got = -1;
+        RewardedVideo::Show(c.type, [&](bool watched) { got = watched; }, c.extra);
+        Frames(40);  // the 0.5 s placeholder runs to its end
+        EXPECT_EQ(got, c.available ? 1 : 0);
+        auto lines = Lines();
+        ASSERT_EQ(lines.size(), 2u);
+        nlohmann::json props = {{"RVType", c.type}};
+        for (auto& [k, v] : c.extra) props[k] = v;
+        EXPECT_EQ(lines[0]["event"], "RVStart");
+        EXPECT_EQ(lines[1]["event"], "RVWatched");
+        EXPECT_EQ(lines[0]["props"], props);
+        EXPECT_EQ(lines[1]["props"], props);
+    }
 }
 
 TEST(SpineCohorts, OnlyTheFirstMatchingCohortSetsItsFlag) {
