@@ -9,11 +9,11 @@
 namespace engine {
 
 std::string InputField::Limit(const std::string& t) const {
-    std::u32string cps = UIFont::Decode(t);
+    std::u32string cps = Font::DecodeUtf8(t);
     // Line breaks and control characters do not belong in a one-line field.
     std::erase_if(cps, [](char32_t c) { return c < 0x20 || c == 0x7f; });
     if (characterLimit > 0 && cps.size() > static_cast<size_t>(characterLimit)) cps.resize(characterLimit);
-    return UIFont::Encode(cps);
+    return Utf8Encode(cps);
 }
 
 void InputField::SetText(const std::string& t) {
@@ -57,9 +57,9 @@ void InputField::Update() {
         return;
     }
     caretTime_ += Time::unscaledDeltaTime();
-    std::u32string cps = UIFont::Decode(text_);
+    std::u32string cps = Font::DecodeUtf8(text_);
     for (int i = 0; i < Input::backspacesThisFrame() && !cps.empty(); ++i) cps.pop_back();
-    std::string typed = UIFont::Encode(cps) + Input::textThisFrame();
+    std::string typed = Utf8Encode(cps) + Input::textThisFrame();
     SetText(typed);
     if (Input::returnThisFrame()) DeactivateInputField();
     UpdateVisual();

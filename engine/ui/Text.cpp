@@ -5,21 +5,55 @@
 
 namespace engine {
 
-UIFont* Text::ResolvedFont() const {
+Font* Text::ResolvedFont() const {
     if (font) return font.get();
-    return UIFont::Default(true).get();
+    return Font::Default(true).get();
+}
+
+float Text::MeasureRun(std::u32string_view s, float size) const {
+    Font* f = ResolvedFont();
+    if (!f) return 0.f;
+    float w = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        w += f->Find(s[i]).advance;
+        if (i + 1 < s.size()) w += f->Kerning(s[i], s[i + 1]);
+    }
+    return w * size / f->bakedPixelHeight();
+}
+
+std::string Utf8Encode(std::u32string_view s) {
+    std::string out;
+    for (char32_t c : s) {
+        auto cp = static_cast<uint32_t>(c);
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+        }
+    }
+    return out;
 }
 
 Text::Layout Text::LayoutAt(float size, float width, float height) const {
     Layout L;
     L.size = size;
-    UIFont* f = ResolvedFont();
+    Font* f = ResolvedFont();
     if (!f || size <= 0) return L;
-    float k = size / f->bakedSize();
-    L.lineHeight = (f->ascent() - f->descent() + f->lineGap()) * k * lineSpacing;
-    std::u32string all = UIFont::Decode(text);
+    float k = size / f->bakedPixelHeight();
+    L.lineHeight = f->lineHeight() * k * lineSpacing;
+    std::u32string all = Font::DecodeUtf8(text);
     std::vector<Line> lines;
-    auto measure = [&](std::u32string_view s) { return f->Measure(s, size); };
+    auto measure = [&](std::u32string_view s) { return MeasureRun(s, size); };
     size_t start = 0;
     while (start <= all.size()) {
         size_t nl = all.find(U'\n', start);
@@ -113,12 +147,12 @@ float Text::preferredWidth() const {
 float Text::preferredHeight() const { return LayoutAt(fontSize, -1.f, -1.f).height; }
 
 void Text::Populate(UIMesh& out) const {
-    UIFont* f = ResolvedFont();
+    Font* f = ResolvedFont();
     RectTransform* rt = rectTransform();
     if (!f || !rt) return;
     UIRect r = rt->rect();
     Layout L = CurrentLayout();
-    float k = L.size / f->bakedSize();
+    float k = L.size / f->bakedPixelHeight();
     glm::vec2 a = AnchorFraction(alignment);
     glm::vec4 col = color * tint_;
     // Top of the block; the first baseline sits one ascent below it.
@@ -130,7 +164,7 @@ void Text::Populate(UIMesh& out) const {
         baseline = top - gapTop - f->ascent() * k - L.lineHeight * static_cast<float>(li);
         penX = r.min.x + (r.width() - ln.width) * a.x;
         for (size_t i = 0; i < ln.chars.size(); ++i) {
-            const UIFont::Glyph& g = f->Find(ln.chars[i]);
+            const Glyph& g = f->Find(ln.chars[i]);
             if (g.x1 > g.x0 && g.y1 > g.y0) {
                 UIRect q{{penX + g.x0 * k, baseline + g.y0 * k}, {penX + g.x1 * k, baseline + g.y1 * k}};
                 out.AddRect(q, col, &f->atlas(), {g.u0, g.v0}, {g.u1, g.v1});

@@ -1,5 +1,6 @@
 #pragma once
-// Text: a UI label. Size in canvas units (see UIFont), wrapped at spaces to the rectangle's width
+// Text: a UI label, drawn from a Font's glyph atlas. Size in canvas units (the font's pixel
+// height, ascent - descent), wrapped at spaces to the rectangle's width
 // (a word wider than the line is split), '\n' starts a new line; lines that do not fit the
 // height are dropped unless verticalOverflow is Overflow. Best fit picks the largest whole size
 // in [resizeTextMinSize, resizeTextMaxSize] at which the text fits the rectangle.
@@ -9,7 +10,7 @@
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
-#include "engine/ui/UIFont.h"
+#include "engine/render/Font.h"
 
 namespace engine {
 
@@ -20,7 +21,7 @@ class Text final : public Graphic {
     RS_COMPONENT(Text)
 public:
     std::string text;
-    std::shared_ptr<UIFont> font;  // null: UIFont::Default(true)
+    std::shared_ptr<Font> font;  // null: Font::Default(true), the bold display face
     float fontSize = 40.f;
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
@@ -48,9 +49,14 @@ public:
     // Natural size at fontSize, without wrapping.
     float preferredWidth() const;
     float preferredHeight() const;
-    UIFont* ResolvedFont() const;
+    Font* ResolvedFont() const;
+    // Advance width of a run of characters at `size`, kerning included.
+    float MeasureRun(std::u32string_view s, float size) const;
 
     void Populate(UIMesh& out) const override;
 };
+
+// UTF-8 text of code points (the inverse of Font::DecodeUtf8).
+std::string Utf8Encode(std::u32string_view s);
 
 }  // namespace engine

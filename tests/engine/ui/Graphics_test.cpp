@@ -157,24 +157,24 @@ TEST_F(GraphicsTest, TextMeasuresWrapsAndAligns) {
         t->text = c.text;
         auto L = t->LayoutAt(40, c.width, -1);
         std::vector<std::string> got;
-        for (auto& ln : L.lines) got.push_back(UIFont::Encode(ln.chars));
+        for (auto& ln : L.lines) got.push_back(Utf8Encode(ln.chars));
         EXPECT_EQ(got, c.lines) << c.text;
     }
     // Wrapping at a width between one and two words keeps one word a line; a word longer than
     // the line is split; no line is wider than the width.
     t->text = "aaa bbb ccc";
-    float word = t->ResolvedFont()->Measure(U"aaa", 40), space = t->ResolvedFont()->Measure(U" ", 40);
+    float word = t->MeasureRun(U"aaa", 40), space = t->MeasureRun(U" ", 40);
     auto L = t->LayoutAt(40, word * 2 + space - 1, -1);
     ASSERT_EQ(L.lines.size(), 2u);
-    EXPECT_EQ(UIFont::Encode(L.lines[0].chars), "aaa");
-    EXPECT_EQ(UIFont::Encode(L.lines[1].chars), "bbb ccc") << "second line fits two words";
+    EXPECT_EQ(Utf8Encode(L.lines[0].chars), "aaa");
+    EXPECT_EQ(Utf8Encode(L.lines[1].chars), "bbb ccc") << "second line fits two words";
     t->text = "abcdefghijklmnop";
     L = t->LayoutAt(40, word, -1);
     EXPECT_GT(L.lines.size(), 3u);
     std::string joined;
     for (auto& ln : L.lines) {
         EXPECT_LE(ln.width, word + 1e-3f);
-        joined += UIFont::Encode(ln.chars);
+        joined += Utf8Encode(ln.chars);
     }
     EXPECT_EQ(joined, "abcdefghijklmnop");
     // Truncation drops lines that do not fit the height; best fit shrinks the size instead.
