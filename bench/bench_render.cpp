@@ -15,7 +15,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/TextMesh.h"
-#include "engine/ui/UIFont.h"
 #include "engine/ui/UIDrawList.h"
 
 using namespace engine;
@@ -116,7 +115,7 @@ static void BM_GLFrame_500Boxes300Capsules40Widgets(benchmark::State& state) {
         c->GetComponent<MeshRenderer>()->material()->color = {0.2f, 0.6f, 0.9f - 0.001f * i, 1};
     }
     // Canvas: 30 panels and buttons (rounded, solid) and 10 text widgets sharing a glyph atlas.
-    std::shared_ptr<UIFont> font = UIFont::Default(true);
+    FontPtr font = Font::Default(true);
     auto fillCanvas = [&] {
         auto& ui = FrameUIDrawList();
         ui.Clear();
@@ -132,8 +131,8 @@ static void BM_GLFrame_500Boxes300Capsules40Widgets(benchmark::State& state) {
         for (int w = 0; w < 10; ++w) {
             float pen = 30.f;
             for (char ch : std::string("Level 12")) {
-                const UIFont::Glyph& g = font->Find(static_cast<uint32_t>(ch));
-                float k = 32.f / font->bakedSize();
+                const Glyph& g = font->Find(static_cast<uint32_t>(ch));
+                float k = 32.f / font->bakedPixelHeight();
                 UIQuad q;
                 q.min = {pen + g.x0 * k, 800.f - w * 40.f + g.y0 * k};
                 q.max = {pen + g.x1 * k, 800.f - w * 40.f + g.y1 * k};

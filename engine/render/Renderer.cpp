@@ -79,7 +79,7 @@ bool SameKey(const Item& a, const Item& b) {
 uint64_t MeshIdOf(const Item& i) { return (*i.mesh)->id(); }
 
 void AppendLabel(const TextMesh& label, const CameraView& view, TextBatch& batch) {
-    const UIFont& font = *batch.font;
+    const FontPtr& font = batch.font;
     Transform* t = label.transform();
     glm::vec3 right, up;
     if (label.faceCamera) {
@@ -90,34 +90,47 @@ void AppendLabel(const TextMesh& label, const CameraView& view, TextBatch& batch
         up = t->up();
     }
     glm::vec3 scale = t->lossyScale();
-    const float lineH = font.ascent() - font.descent() + font.lineGap();  // baked pixels
-    float k = label.characterSize / std::max(1e-6f, lineH);
+    float k = label.characterSize / std::max(1e-6f, font->lineHeight());
     glm::vec3 R = right * (k * scale.x), U = up * (k * scale.y);
     glm::vec3 anchor = t->position() + label.offset;
 
-    std::vector<std::u32string> lines(1);
-    for (char32_t cp : UIFont::Decode(label.text)) {
-        if (cp == U'\n') lines.emplace_back();
-        else lines.back().push_back(cp);
-    }
+    std::u32string text = Font::DecodeUtf8(label.text);
+    std::vector<float> widths = font->MeasureLines(label.text, font->bakedPixelHeight());
+    const float lineH = font->lineHeight();
+    const float blockH = lineH * static_cast<float>(widths.size());
     // The block is centred vertically on the anchor; lines align by `alignment`.
-    float baseline = lineH * static_cast<float>(lines.size()) * 0.5f - font.ascent();
+    float baseline = blockH * 0.5f - font->ascent();
+    size_t line = 0;
+    auto lineStart = [&](size_t l) {
+        float w = widths[l];
+        switch (label.alignment) {
+            case TextAlignment::Left: return 0.f;
+            case TextAlignment::Center: return -w * 0.5f;
+            case TextAlignment::Right: return -w;
+        }
+        return 0.f;
+    };
+    float pen = lineStart(0);
+    uint32_t prev = 0;
 
     struct Quad {
         float x0, y0, x1, y1, u0, v0, u1, v1;
     };
     std::vector<Quad> quads;
-    for (const std::u32string& line : lines) {
-        float w = font.Measure(line, font.bakedSize());
-        float pen = label.alignment == TextAlignment::Left ? 0.f : label.alignment == TextAlignment::Center ? -w * 0.5f : -w;
-        for (size_t i = 0; i < line.size(); ++i) {
-            const UIFont::Glyph& g = font.Find(line[i]);
-            if (g.x1 > g.x0 && g.y1 > g.y0)
-                quads.push_back({pen + g.x0, baseline + g.y0, pen + g.x1, baseline + g.y1, g.u0, g.v0, g.u1, g.v1});
-            pen += g.advance;
-            if (i + 1 < line.size()) pen += font.Kerning(line[i], line[i + 1]);
+    for (uint32_t cp : text) {
+        if (cp == '\n') {
+            ++line;
+            baseline -= lineH;
+            pen = line < widths.size() ? lineStart(line) : 0.f;
+            prev = 0;
+            continue;
         }
-        baseline -= lineH;
+        if (prev) pen += font->Kerning(prev, cp);
+        const Glyph& g = font->Find(cp);
+        if (g.x1 > g.x0 && g.y1 > g.y0)
+            quads.push_back({pen + g.x0, baseline + g.y0, pen + g.x1, baseline + g.y1, g.u0, g.v0, g.u1, g.v1});
+        pen += g.advance;
+        prev = cp;
     }
     auto emit = [&](const Quad& q, glm::vec2 off, const glm::vec4& col) {
         auto P = [&](float x, float y) { return anchor + R * (x + off.x) + U * (y + off.y); };
@@ -294,7 +307,7 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
     // Text labels, one batch per font.
     for (TextMesh* label : detail::Registry<TextMesh>::List()) {
         if (!label->isActiveAndEnabled() || label->text.empty()) continue;
-        std::shared_ptr<UIFont> font = label->ResolvedFont();
+        FontPtr font = label->ResolvedFont();
         if (!font) continue;
         glm::vec3 p = label->transform()->position() + label->offset;
         // Conservative box: no glyph is wider than a line is tall.

@@ -18,7 +18,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
-#include "engine/ui/UIFont.h"
+#include "engine/render/Font.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 
@@ -49,7 +49,7 @@ struct TextVertex {
 };
 
 struct TextBatch {
-    std::shared_ptr<UIFont> font;
+    FontPtr font;
     std::vector<TextVertex> vertices;  // triangles, 6 per glyph quad
 };
 

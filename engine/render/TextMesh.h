@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
-#include "engine/ui/UIFont.h"
+#include "engine/render/Font.h"
 
 namespace engine {
 
@@ -22,10 +22,10 @@ public:
     bool faceCamera = true;      // false: drawn in the object's own xy plane
     glm::vec4 outlineColor{0, 0, 0, 0.6f};  // a soft dark outline for contrast; alpha 0 for none
     glm::vec3 offset{0.f};       // world units from the transform's position
-    std::shared_ptr<UIFont> font;  // null: UIFont::Default(bold), the atlas the UI text uses too
+    FontPtr font;                // null: Font::Default(bold)
 
     // The font drawn with (null when no font file could be read).
-    std::shared_ptr<UIFont> ResolvedFont() const { return font ? font : UIFont::Default(bold); }
+    FontPtr ResolvedFont() const { return font ? font : Font::Default(bold); }
 
     ~TextMesh() override;
     void OnEnable() override;

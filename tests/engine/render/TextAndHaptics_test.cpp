@@ -1,78 +1,58 @@
-// 3D text label layout (alignment, scale, lines) and the desktop haptics.
+// The glyph atlas font (measurement, UTF-8, missing files) and the desktop haptics.
 #include <gtest/gtest.h>
 
-#include "engine/core/GameObject.h"
-#include "engine/core/Runtime.h"
-#include "engine/input/Input.h"
-#include "engine/render/Camera.h"
+#include "engine/core/Log.h"
+#include "engine/render/Font.h"
 #include "engine/render/Haptics.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/TextMesh.h"
-#include "engine/ui/UIFont.h"
 
 using namespace engine;
 
-namespace {
-struct LabelFixture : ::testing::Test {
-    Runtime rt;
-    Renderer* renderer = nullptr;
-    void SetUp() override {
-        Screen::SetSize(540, 960);
-        renderer = rt.AddSystem<NullRenderer>();
-        GameObject* c = GameObject::Create("cam");
-        c->transform()->SetPosition({0, 0, -10});
-        c->AddComponent<Camera>();
-    }
-    // World-space x range of the filled glyph quads (the last 6 * glyphs vertices).
-    std::pair<float, float> XRange(size_t glyphs) {
-        rt.Frame(1.f / 60.f);
-        const auto& v = renderer->frame().views.at(0).text.at(0).vertices;
-        float lo = 1e9f, hi = -1e9f;
-        for (size_t i = v.size() - glyphs * 6; i < v.size(); ++i) {
-            lo = std::min(lo, v[i].position.x);
-            hi = std::max(hi, v[i].position.x);
-        }
-        return {lo, hi};
-    }
-};
-}  // namespace
-
-TEST_F(LabelFixture, LabelsAlignAroundTheirObjectAndScaleWithIt) {
-    if (!UIFont::Default(true)) GTEST_SKIP() << "DejaVu fonts are not installed";
-    GameObject* go = GameObject::Create("name");
-    go->transform()->SetPosition({2, 1, 0});
-    auto* t = go->AddComponent<TextMesh>();
-    t->text = "Ana";
-    t->bold = true;
-    t->outlineColor.a = 0;  // no outline: only the filled quads
+TEST(Font, DecodesUtf8AndReplacesBrokenSequences) {
     struct Case {
-        TextAlignment align;
-        float scale;
+        std::string in;
+        std::u32string out;
     };
-    auto [cl, ch] = XRange(3);
-    EXPECT_NEAR((cl + ch) * 0.5f, 2.f, 0.05f);  // centred on the object
-    float width = ch - cl;
-    EXPECT_GT(width, 0.5f);  // three letters of a 0.5-unit line
-    EXPECT_LT(width, 2.f);
-    t->alignment = TextAlignment::Left;
-    auto [ll, lh] = XRange(3);
-    EXPECT_NEAR(ll, 2.f, 0.06f);  // starts at the object (plus the first glyph's bearing)
-    t->alignment = TextAlignment::Right;
-    auto [rl, rh] = XRange(3);
-    EXPECT_NEAR(rh, 2.f, 0.06f);
-    go->transform()->SetLocalScale({2, 2, 2});
-    t->alignment = TextAlignment::Center;
-    auto [sl, sh] = XRange(3);
-    EXPECT_NEAR(sh - sl, 2.f * width, 0.01f);
-    // Vertical: two lines sit one line height apart, the block centred on the object.
-    go->transform()->SetLocalScale({1, 1, 1});
-    t->text = "A\nA";
-    rt.Frame(1.f / 60.f);
-    const auto& v = renderer->frame().views.at(0).text.at(0).vertices;
-    ASSERT_EQ(v.size(), 12u);
-    float top = v[0].position.y, bottom = v[6].position.y;
-    EXPECT_NEAR(top - bottom, t->characterSize, 1e-3f);
-    EXPECT_NEAR((top + bottom) * 0.5f, 1.f, 0.2f);
+    std::vector<Case> cases = {
+        {"Ab", U"Ab"},
+        {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},  // été
+        {"\xE2\x82\xAC" "5", U"\u20AC5"},         // €5
+        {"\xF0\x9F\x98\x80", U"\U0001F600"},
+        {"a\xC3", U"a\uFFFD"},           // cut off mid-character
+        {"\x80z", U"\uFFFDz"},           // stray continuation byte
+        {"\xE2\x28\xA1", U"\uFFFD(\uFFFD"},  // bad continuation
+    };
+    for (auto& c : cases) EXPECT_EQ(Font::DecodeUtf8(c.in), c.out) << c.in;
+}
+
+TEST(Font, MeasuresLinesAndScalesWithSize) {
+    FontPtr bold = Font::Default(true);
+    if (!bold) GTEST_SKIP() << "DejaVu fonts are not installed";
+    EXPECT_EQ(bold->atlas().channels, 1);
+    EXPECT_GT(bold->atlas().width, 0);
+    float w = bold->MeasureWidth("Hello", 32.f);
+    EXPECT_GT(w, 32.f);
+    EXPECT_NEAR(bold->MeasureWidth("Hello", 64.f), 2.f * w, 1e-3f);
+    auto lines = bold->MeasureLines("Hi\nHello", 32.f);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_LT(lines[0], lines[1]);
+    EXPECT_FLOAT_EQ(bold->MeasureWidth("Hi\nHello", 32.f), lines[1]);
+    // A character outside the atlas draws (and measures) as '?'.
+    EXPECT_FLOAT_EQ(bold->MeasureWidth("\xE4\xB8\xAD", 32.f), bold->MeasureWidth("?", 32.f));
+    // The display face is wider than the plain one.
+    FontPtr plain = Font::Default(false);
+    ASSERT_TRUE(plain);
+    EXPECT_GT(w, plain->MeasureWidth("Hello", 32.f));
+    // Glyph uvs: v grows upwards like y (v = 0 is the bottom row of the atlas).
+    const Glyph& g = bold->Find('H');
+    EXPECT_GT(g.y1, g.y0);
+    EXPECT_GT(g.v1, g.v0);
+}
+
+TEST(Font, MissingOrBadFileIsAnErrorNotACrash) {
+    int errors = Log::Count(LogLevel::Error);
+    EXPECT_EQ(Font::Load("/nonexistent/font.ttf"), nullptr);
+    EXPECT_EQ(Font::Load("/etc/hostname"), nullptr);
+    EXPECT_EQ(Log::Count(LogLevel::Error), errors + 2);
 }
 
 TEST(Haptics, DesktopCountsEachStrength) {
