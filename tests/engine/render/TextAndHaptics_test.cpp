@@ -1,9 +1,15 @@
-// The glyph atlas font (measurement, UTF-8, missing files) and the desktop haptics.
+// The glyph atlas font (measurement, UTF-8, missing files), 3D label layout, desktop haptics.
 #include <gtest/gtest.h>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Font.h"
 #include "engine/render/Haptics.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextMesh.h"
 
 using namespace engine;
 
@@ -53,6 +59,65 @@ TEST(Font, MissingOrBadFileIsAnErrorNotACrash) {
     EXPECT_EQ(Font::Load("/nonexistent/font.ttf"), nullptr);
     EXPECT_EQ(Font::Load("/etc/hostname"), nullptr);
     EXPECT_EQ(Log::Count(LogLevel::Error), errors + 2);
+}
+
+namespace {
+struct LabelFixture : ::testing::Test {
+    Runtime rt;
+    Renderer* renderer = nullptr;
+    void SetUp() override {
+        Screen::SetSize(540, 960);
+        renderer = rt.AddSystem<NullRenderer>();
+        GameObject* c = GameObject::Create("cam");
+        c->transform()->SetPosition({0, 0, -10});
+        c->AddComponent<Camera>();
+    }
+    // World-space x range of the filled glyph quads (the last 6 * glyphs vertices).
+    std::pair<float, float> XRange(size_t glyphs) {
+        rt.Frame(1.f / 60.f);
+        const auto& v = renderer->frame().views.at(0).text.at(0).vertices;
+        float lo = 1e9f, hi = -1e9f;
+        for (size_t i = v.size() - glyphs * 6; i < v.size(); ++i) {
+            lo = std::min(lo, v[i].position.x);
+            hi = std::max(hi, v[i].position.x);
+        }
+        return {lo, hi};
+    }
+};
+}  // namespace
+
+TEST_F(LabelFixture, LabelsAlignAroundTheirObjectAndScaleWithIt) {
+    if (!Font::Default(true)) GTEST_SKIP() << "DejaVu fonts are not installed";
+    GameObject* go = GameObject::Create("name");
+    go->transform()->SetPosition({2, 1, 0});
+    auto* t = go->AddComponent<TextMesh>();
+    t->text = "Ana";
+    t->bold = true;
+    t->outlineColor.a = 0;  // no outline: only the filled quads
+    auto [cl, ch] = XRange(3);
+    EXPECT_NEAR((cl + ch) * 0.5f, 2.f, 0.05f);  // centred on the object
+    float width = ch - cl;
+    EXPECT_GT(width, 0.5f);  // three letters of a 0.5-unit line
+    EXPECT_LT(width, 2.f);
+    t->alignment = TextAlignment::Left;
+    auto [ll, lh] = XRange(3);
+    EXPECT_NEAR(ll, 2.f, 0.06f);  // starts at the object (plus the first glyph's bearing)
+    t->alignment = TextAlignment::Right;
+    auto [rl, rh] = XRange(3);
+    EXPECT_NEAR(rh, 2.f, 0.06f);
+    go->transform()->SetLocalScale({2, 2, 2});
+    t->alignment = TextAlignment::Center;
+    auto [sl, sh] = XRange(3);
+    EXPECT_NEAR(sh - sl, 2.f * width, 0.01f);
+    // Vertical: two lines sit one line height apart, the block centred on the object.
+    go->transform()->SetLocalScale({1, 1, 1});
+    t->text = "A\nA";
+    rt.Frame(1.f / 60.f);
+    const auto& v = renderer->frame().views.at(0).text.at(0).vertices;
+    ASSERT_EQ(v.size(), 12u);
+    float top = v[0].position.y, bottom = v[6].position.y;
+    EXPECT_NEAR(top - bottom, t->characterSize, 1e-3f);
+    EXPECT_NEAR((top + bottom) * 0.5f, 1.f, 0.2f);
 }
 
 TEST(Haptics, DesktopCountsEachStrength) {
