@@ -286,3 +286,66 @@ TEST(PhysicsDeterminism, SameSceneGivesBitIdenticalPoses) {
     std::vector<float> c = RunPile(8, 240);
     EXPECT_NE(std::memcmp(a.data(), c.data(), a.size() * sizeof(float)), 0) << "the seed matters";
 }
+
+TEST_F(PhysicsTest, KinematicSwitchAndGravitySwitch) {
+    GameObject* b = Ball("b", {0, 5, 0});
+    auto* rb = b->GetComponent<Rigidbody>();
+    rb->SetIsKinematic(true);  // waiting: held in place, moved only by code
+    Frames(30);
+    EXPECT_EQ(b->transform()->position().y, 5.f);
+    rb->AddForce({0, 100, 0}, ForceMode::Impulse);  // ignored while kinematic
+    rb->SetIsKinematic(false);
+    rb->SetVelocity({3, 0, 0});  // walking
+    Frames(30);
+    EXPECT_LT(b->transform()->position().y, 4.f);
+    EXPECT_GT(b->transform()->position().x, 1.f);
+    rb->SetUseGravity(false);
+    rb->SetVelocity({0, 0, 0});
+    float y = b->transform()->position().y;
+    Frames(30);
+    EXPECT_EQ(b->transform()->position().y, y);
+}
+
+TEST_F(PhysicsTest, InstantiatedTemplatesGetTheirOwnBodies) {
+    GameObject* tpl = GameObject::CreateTemplate("passenger");
+    tpl->AddComponent<CapsuleCollider>(0.225f, 0.9f, 1, glm::vec3(0, 0.45f, 0));
+    auto* trb = tpl->AddComponent<Rigidbody>();
+    trb->SetMass(2.f);
+    trb->SetDrag(1.f);
+    trb->SetConstraints(kFreezeRotation);
+    Box("floor", {0, 0, 0}, {10, 1, 10});
+    const int before = PhysicsWorld::Get()->bodyCount();
+    std::vector<GameObject*> copies;
+    for (int i = 0; i < 3; ++i)
+        copies.push_back(Instantiate(tpl, glm::vec3(2.f * i, 3, 0), glm::quat(1, 0, 0, 0)));
+    EXPECT_EQ(PhysicsWorld::Get()->bodyCount(), before + 3);
+    for (GameObject* c : copies) {
+        auto* rb = c->GetComponent<Rigidbody>();
+        EXPECT_EQ(rb->mass(), 2.f);
+        EXPECT_EQ(rb->drag(), 1.f);
+        EXPECT_EQ(rb->constraints(), kFreezeRotation);
+        EXPECT_EQ(c->GetComponent<Collider>()->attachedRigidbody(), rb);
+    }
+    Frames(200);
+    for (GameObject* c : copies) EXPECT_NEAR(c->transform()->position().y, 0.5f, 0.03f);  // feet on the floor
+    EXPECT_EQ(tpl->transform()->position().y, 0.f);
+    for (GameObject* c : copies) Destroy(c);
+    Frames(1);
+    EXPECT_EQ(PhysicsWorld::Get()->bodyCount(), before);
+}
+
+TEST_F(PhysicsTest, SceneLoadGivesAFreshWorldKeepingKeptBodies) {
+    SceneManager::Register("PhysicsLevel", [](Scene&) {
+        auto* f = GameObject::Create("floor");
+        f->AddComponent<BoxCollider>(glm::vec3(10, 1, 10));
+    });
+    SceneManager::LoadSceneNow("PhysicsLevel");
+    GameObject* kept = Ball("kept", {0, 3, 0});
+    DontDestroyOnLoad(kept);
+    Frames(120);
+    EXPECT_NEAR(kept->transform()->position().y, 1.f, 0.03f);
+    SceneManager::LoadSceneNow("PhysicsLevel");  // the floor is destroyed and built again
+    Frames(120);
+    EXPECT_NEAR(kept->transform()->position().y, 1.f, 0.03f);
+    EXPECT_EQ(PhysicsWorld::Get()->bodyCount(), 2);
+}

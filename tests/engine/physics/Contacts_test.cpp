@@ -325,3 +325,43 @@ TEST_F(ContactsTest, RaycastAndOverlapQueries) {
                                     QueryTriggerInteraction::Ignore)
                     .empty());
 }
+
+TEST_F(ContactsTest, PairRulesByKind) {
+    // Each case: two overlapping volumes at their own spot; who hears what after a few steps.
+    enum Side { StaticSolid, StaticTrigger, KinematicSolid, KinematicTrigger, DynamicSolid, DynamicTrigger };
+    struct Case {
+        Side a, b;
+        const char* expected;  // the event a hears from b, or "" for none
+    } cases[] = {
+        {StaticTrigger, StaticSolid, ""},        {StaticTrigger, StaticTrigger, ""},
+        {KinematicTrigger, StaticSolid, "Stay"}, {KinematicTrigger, StaticTrigger, "Stay"},
+        {StaticTrigger, DynamicSolid, "Stay"},   {DynamicTrigger, StaticSolid, "Stay"},
+        {KinematicSolid, StaticSolid, ""},       {KinematicSolid, KinematicSolid, ""},
+        {KinematicSolid, DynamicSolid, "Hit"},   {StaticSolid, DynamicSolid, "Hit"},
+    };
+    auto make = [&](Side s, const std::string& n, const glm::vec3& p) {
+        GameObject* go = Box(n, p, {1, 1, 1});
+        go->GetComponent<BoxCollider>()->SetIsTrigger(s == StaticTrigger || s == KinematicTrigger ||
+                                                      s == DynamicTrigger);
+        if (s == KinematicSolid || s == KinematicTrigger) go->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        if (s == DynamicSolid || s == DynamicTrigger) go->AddComponent<Rigidbody>()->SetUseGravity(false);
+        go->AddComponent<Listener>();
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        glm::vec3 at(10.f * static_cast<float>(i), 0, 0);
+        make(cases[i].a, "a" + std::to_string(i), at);
+        make(cases[i].b, "b" + std::to_string(i), at + glm::vec3(0.3f, 0, 0));
+    }
+    Steps(2);
+    auto log = Take();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i);
+        int heard = 0;
+        for (auto& e : log)
+            if (e.rfind(a + ".", 0) == 0) ++heard;
+        if (std::string(cases[i].expected).empty())
+            EXPECT_EQ(heard, 0) << "case " << i;
+        else
+            EXPECT_GE(Count(log, a + "." + cases[i].expected + "(" + b + ")"), 1) << "case " << i;
+    }
+}
