@@ -210,10 +210,12 @@ std::vector<RaycastResult> UISystem::RaycastAll(glm::vec2 p) {
     return out;
 }
 
-Component* UISystem::HandlerFor(GameObject* go) const {
+Component* UISystem::HandlerFor(GameObject* go, bool drag) const {
     for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
-        for (auto& c : t->gameObject()->components())
-            if (dynamic_cast<PointerHandler*>(c.get()) && c->isActiveAndEnabled()) return c.get();
+        for (auto& c : t->gameObject()->components()) {
+            auto* h = dynamic_cast<PointerHandler*>(c.get());
+            if (h && c->isActiveAndEnabled() && (!drag || h->HandlesDrag())) return c.get();
+        }
     return nullptr;
 }
 
@@ -225,6 +227,8 @@ void UISystem::AfterUpdate(float, float) {
         auto hits = RaycastAll(pos);
         Component* h = hits.empty() ? nullptr : HandlerFor(hits.front().gameObject);
         pressed_ = h;
+        dragger_ = hits.empty() ? nullptr : HandlerFor(hits.front().gameObject, true);
+        dragging_ = false;
         pressActive_ = true;
         pointer_ = {};
         pointer_.position = pointer_.pressPosition = pos;
@@ -237,12 +241,30 @@ void UISystem::AfterUpdate(float, float) {
         glm::vec2 delta = pos - pointer_.position;
         pointer_.delta = delta;
         pointer_.position = pos;
-        if (delta != glm::vec2(0.f))
-            if (auto* ph = dynamic_cast<PointerHandler*>(pressed_.get())) ph->OnDrag(pointer_);
+        auto* dh = dynamic_cast<PointerHandler*>(dragger_.get());
+        if (dh && !dragging_ && glm::length(pos - pointer_.pressPosition) >= kDragThreshold) {
+            dragging_ = true;
+            if (pressed_.get() != dragger_.get())
+                if (auto* ph = dynamic_cast<PointerHandler*>(pressed_.get())) {
+                    ph->OnPointerUp(pointer_);
+                    pressed_.reset();
+                }
+            dh->OnBeginDrag(pointer_);
+        }
+        if (dh && dragging_ && delta != glm::vec2(0.f)) dh->OnDrag(pointer_);
     }
     if (up && pressActive_) {
         pressActive_ = false;
+        pointer_.delta = pos - pointer_.position;
         pointer_.position = pos;
+        if (dragging_) {
+            dragging_ = false;
+            if (auto* dh = dynamic_cast<PointerHandler*>(dragger_.get())) {
+                if (pointer_.delta != glm::vec2(0.f)) dh->OnDrag(pointer_);
+                dh->OnEndDrag(pointer_);
+            }
+        }
+        dragger_.reset();
         Component* h = pressed_.get();
         pressed_.reset();
         if (auto* ph = dynamic_cast<PointerHandler*>(h)) {

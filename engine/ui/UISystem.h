@@ -35,12 +35,16 @@ public:
     // Release over the same handler that took the press.
     virtual void OnPointerClick(const PointerEventData&) {}
     virtual void OnDrag(const PointerEventData&) {}
+    // Drags go to the nearest handler at or above the press that takes them (a scroll view
+    // under its buttons). Once a drag passes kDragThreshold, a press held by another handler is
+    // cancelled: it gets OnPointerUp and no click.
+    virtual bool HandlesDrag() const { return false; }
+    virtual void OnBeginDrag(const PointerEventData&) {}
+    virtual void OnEndDrag(const PointerEventData&) {}
     // Selection (focus): the last handler pressed that wants it, until a press elsewhere.
     virtual bool WantsSelection() const { return false; }
     virtual void OnSelect() {}
     virtual void OnDeselect() {}
-    // A handler that is not interactable now is skipped (the press goes to one above it).
-    virtual bool AcceptsPointer() const { return true; }
 };
 
 struct RaycastResult {
@@ -50,6 +54,7 @@ struct RaycastResult {
 
 class UISystem final : public System {
 public:
+    static constexpr float kDragThreshold = 10.f;  // screen pixels
     int Order() const override { return -100; }
     void AfterUpdate(float scaledDt, float unscaledDt) override;
     void Render() override;
@@ -72,13 +77,15 @@ public:
 private:
     void Walk(GameObject* go, const struct WalkState& st);
     void Emit(Graphic* g);
-    Component* HandlerFor(GameObject* go) const;
+    Component* HandlerFor(GameObject* go, bool drag = false) const;
 
     std::vector<Ref<Canvas>> canvases_;
     uint64_t canvasSeq_ = 0;
     std::vector<Graphic*> order_;
     int layoutFrame_ = -1;
     Ref<Component> pressed_;
+    Ref<Component> dragger_;
+    bool dragging_ = false;
     Ref<Component> selected_;
     PointerEventData pointer_;
     bool pressActive_ = false;
