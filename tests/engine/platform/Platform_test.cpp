@@ -28,6 +28,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/UIDrawList.h"
@@ -152,6 +153,52 @@ TEST(Platform, OffscreenScreenshotShowsTheScene) {
     ExpectShowsScene(Load(path), 320, 480);
     if (!getenv("RS_KEEP_SHOTS")) std::filesystem::remove(path);
     FrameUIDrawList().Clear();
+}
+
+TEST(Platform, InstancedColoursAndMeshEditsReachTheScreen) {
+    FrameUIDrawList().Clear();
+    Runtime rt;
+    auto p = Platform::Create({.headless = true, .width = 200, .height = 200, .offscreenScreenshots = true});
+    ASSERT_TRUE(p);
+    auto* gl = dynamic_cast<GLRenderer*>(Renderer::Current());
+    if (!gl) GTEST_SKIP() << "no offscreen GL context on this machine";
+    GameObject* c = GameObject::Create("cam");
+    c->transform()->SetPosition({0, 0, -6});
+    c->AddComponent<Camera>()->backgroundColor = {0, 0, 0, 1};
+    auto flat = std::make_shared<Material>("Flat");
+    flat->unlit = true;
+    GameObject* left = CreatePrimitive(PrimitiveType::Cube, "L", nullptr, flat);
+    left->transform()->SetPosition({-1.5f, 0, 0});
+    left->GetComponent<MeshRenderer>()->material()->color = {0, 1, 0, 1};
+    GameObject* right = CreatePrimitive(PrimitiveType::Cube, "R", nullptr, flat);
+    right->transform()->SetPosition({1.5f, 0, 0});
+    right->GetComponent<MeshRenderer>()->material()->color = {0, 0, 1, 1};
+    rt.Frame(p->FrameSeconds());
+    EXPECT_EQ(gl->stats().meshDrawCalls, 1);  // one instanced draw, two colours
+
+    std::vector<uint8_t> rgb;
+    auto px = [&](int x, int y) {  // y from the top
+        const uint8_t* q = &rgb[(static_cast<size_t>(y) * 200 + x) * 3];
+        return glm::ivec3(q[0], q[1], q[2]);
+    };
+    // Screen x of each cube's centre.
+    int lx = static_cast<int>(Camera::main()->WorldToScreenPoint({-1.5f, 0, 0}).x);
+    int rx = static_cast<int>(Camera::main()->WorldToScreenPoint({1.5f, 0, 0}).x);
+    ASSERT_TRUE(gl->ReadFrame(200, 200, rgb));
+    EXPECT_EQ(px(lx, 100), glm::ivec3(0, 255, 0));
+    EXPECT_EQ(px(rx, 100), glm::ivec3(0, 0, 255));
+    EXPECT_EQ(px(100, 100), glm::ivec3(0, 0, 0));
+
+    // Rewriting the left cube's own mesh re-uploads it: shifted to the middle, it shows there.
+    MeshPtr own = left->GetComponent<MeshFilter>()->mesh();
+    ASSERT_TRUE(gl->ReadFrame(200, 200, rgb));  // first upload of the copy
+    for (auto& v : own->EditVertices()) v.x += 1.5f;
+    own->MarkModified();
+    own->RecalculateBounds();
+    ASSERT_TRUE(gl->ReadFrame(200, 200, rgb));
+    EXPECT_EQ(px(lx, 100), glm::ivec3(0, 0, 0));
+    EXPECT_EQ(px(100, 100), glm::ivec3(0, 255, 0));
+    EXPECT_EQ(px(rx, 100), glm::ivec3(0, 0, 255));
 }
 
 namespace {
