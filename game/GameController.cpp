@@ -11,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/ui/UISystem.h"
 #include "game/ABTestManager.h"
 #include "game/AnalyticsManager2.h"
 #include "game/Constants.h"
@@ -291,7 +292,8 @@ void GameController::LoadLevel() {
 bool GameController::IsPointerOverUI() {
     const int frame = engine::Time::frameCount();
     if (_HasCheckedPointerOverUI && pointerCheckedFrame_ == frame) return _isPointerOverUI;
-    _isPointerOverUI = UIHitTest::isPointerOverUIObject ? UIHitTest::isPointerOverUIObject() : false;
+    _isPointerOverUI = UIHitTest::isPointerOverUIObject ? UIHitTest::isPointerOverUIObject()
+                                                        : engine::EventSystem::IsPointerOverUIObject();
     _HasCheckedPointerOverUI = true;
     pointerCheckedFrame_ = frame;
     return _isPointerOverUI;

@@ -138,8 +138,8 @@ public:
     virtual void SetDatas() {}
 };
 
-// The UI hit test at the pointer (UIUtils.IsPointerOverUIObject). Set by the UI when it exists;
-// unset means nothing is over the pointer.
+// The UI hit test at the pointer (UIUtils.IsPointerOverUIObject). When unset the controller asks
+// the engine's engine::EventSystem::IsPointerOverUIObject() directly.
 struct UIHitTest {
     static inline std::function<bool()> isPointerOverUIObject;
 };

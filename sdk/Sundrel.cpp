@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Canvas.h"
 #include "sdk/HouseAd.h"
 
 namespace {
@@ -164,7 +165,8 @@ void Sundrel::ShowRewardedVideo(std::function<void(bool)> onComplete, const std:
         return;
     }
     EnsurePump();
-    engine::GameObject* go = engine::GameObject::Create("HouseAd");
+    // Its own canvas above every other, kept across scene loads while it runs.
+    engine::GameObject* go = engine::CreateCanvas("HouseAd", 10000)->gameObject();
     engine::DontDestroyOnLoad(go);
     HouseAd* ad = go->AddComponent<HouseAd>();
     S().showing = ad;

@@ -12,6 +12,9 @@
 #include "game/ABTestManager.h"
 #include "game/AnalyticsManager2.h"
 #include "game/RewardedVideo.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "sdk/HouseAd.h"
 #include "sdk/Sundrel.h"
 
@@ -137,7 +140,18 @@ TEST_F(SundrelTest, HousePlaceholderReportsWatchedOnlyWhenItRanToItsEnd) {
     EXPECT_FALSE(Sundrel::IsRewardedVideoAvailable());  // one at a time
     auto* ad = engine::FindObjectOfType<HouseAd>();
     ASSERT_NE(ad, nullptr);
-    Frames(20);
+    Frames(1);
+    // Full-screen panel over the game, the seconds left, and the close control where it is hit.
+    EXPECT_TRUE(engine::EventSystem::IsPointerOverUIObject({engine::Screen::width() / 2.f, 40.f}));
+    auto* count = engine::GameObject::Find("Countdown");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->GetComponent<engine::Text>()->text, "1");
+    glm::vec4 cr = HouseAd::CloseRect();
+    auto* closeImg = engine::GameObject::Find("Close");
+    ASSERT_NE(closeImg, nullptr);
+    EXPECT_TRUE(closeImg->GetComponent<engine::Image>()->HitTest({(cr.x + cr.z) / 2, (cr.y + cr.w) / 2}));
+    EXPECT_FALSE(closeImg->GetComponent<engine::Image>()->HitTest({cr.x - 5, cr.y - 5}));
+    Frames(19);
     EXPECT_EQ(got, -1);
     EXPECT_GT(ad->CountdownNumber(), 0);
     Frames(15);
