@@ -86,6 +86,23 @@ bool QueryText(sqlite3* db, const char* sql, std::string& out, std::string& err)
 
 enum class OpenResult { Ok, Unusable, CannotOpen };
 
+// The stored form of a kind: the words a person reading the file with sqlite3 understands.
+const char* KindText(Prefs::Kind k) {
+    switch (k) {
+        case Prefs::Kind::Int: return "int";
+        case Prefs::Kind::Float: return "float";
+        case Prefs::Kind::String: return "string";
+        case Prefs::Kind::None: break;
+    }
+    return "";
+}
+Prefs::Kind KindFromText(const std::string& t) {
+    if (t == "int") return Prefs::Kind::Int;
+    if (t == "float") return Prefs::Kind::Float;
+    if (t == "string") return Prefs::Kind::String;
+    return Prefs::Kind::None;
+}
+
 // Opens `path`, checks that it is our store (or a new empty file) and readies the statements.
 OpenResult TryOpen(Store& s, const std::string& path, std::string& reason) {
     int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -121,7 +138,8 @@ OpenResult TryOpen(Store& s, const std::string& path, std::string& reason) {
     std::string err;
     if (!Exec(s.db, "PRAGMA journal_mode=WAL", &err) || !Exec(s.db, "PRAGMA synchronous=NORMAL", &err) ||
         !Exec(s.db,
-              "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"
+              "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL,"
+              " kind TEXT NOT NULL CHECK(kind IN ('int', 'float', 'string')), value)"
               " WITHOUT ROWID",
               &err) ||
         (fresh && !Exec(s.db, fmt::format("PRAGMA application_id={}", kApplicationId).c_str(), &err))) {
@@ -141,10 +159,11 @@ OpenResult TryOpen(Store& s, const std::string& path, std::string& reason) {
         auto* k = sqlite3_column_text(load, 0);
         if (!k) continue;
         Value v;
-        switch (sqlite3_column_int(load, 1)) {
-            case 1: v = {Prefs::Kind::Int, sqlite3_column_int(load, 2)}; break;
-            case 2: v = {Prefs::Kind::Float, static_cast<float>(sqlite3_column_double(load, 2))}; break;
-            case 3: {
+        auto* kindText = sqlite3_column_text(load, 1);
+        switch (KindFromText(kindText ? reinterpret_cast<const char*>(kindText) : "")) {
+            case Prefs::Kind::Int: v = {Prefs::Kind::Int, sqlite3_column_int(load, 2)}; break;
+            case Prefs::Kind::Float: v = {Prefs::Kind::Float, static_cast<float>(sqlite3_column_double(load, 2))}; break;
+            case Prefs::Kind::String: {
                 auto* t = sqlite3_column_text(load, 2);
                 v = {Prefs::Kind::String, std::string(t ? reinterpret_cast<const char*>(t) : "",
                                                       static_cast<size_t>(sqlite3_column_bytes(load, 2)))};
@@ -183,7 +202,7 @@ std::string AsideName(const std::string& path) {
     gmtime_r(&now, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    std::string base = path + ".bad-" + stamp;
+    std::string base = path + ".corrupt-" + stamp;
     std::string name = base;
     std::error_code ec;
     for (int i = 1; fs::exists(name, ec); ++i) name = fmt::format("{}-{}", base, i);
@@ -214,7 +233,7 @@ void Write(const std::string& key, Value v) {
     if (s.db) {
         sqlite3_stmt* st = s.upsert;
         sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 2, static_cast<int>(v.kind));
+        sqlite3_bind_text(st, 2, KindText(v.kind), -1, SQLITE_STATIC);
         switch (v.kind) {
             case Prefs::Kind::Int: sqlite3_bind_int(st, 3, std::get<int>(v.v)); break;
             case Prefs::Kind::Float: sqlite3_bind_double(st, 3, std::get<float>(v.v)); break;

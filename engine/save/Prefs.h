@@ -2,12 +2,14 @@
 // Prefs: the saved settings of the game, ints, floats and strings under string keys, on one
 // SQLite file.
 //
+// Format: one table `prefs(key TEXT PRIMARY KEY, kind TEXT 'int'|'float'|'string', value)`.
+//
 // Durability: every Set is its own transaction in WAL mode, so a crash of the process never loses
 // a value that was set before it and never leaves a torn value. Save() exists for callers that
 // want to say "flush now"; it has nothing left to do.
 //
 // Bad files: a file that SQLite cannot read, or a database that is not ours, is renamed aside
-// ("save.db" -> "save.db.bad-20260101-120000") together with its -wal/-shm companions, and the
+// ("save.db" -> "save.db.corrupt-20260101-120000") together with its -wal/-shm companions, and the
 // game starts from defaults with a logged warning. When no file can be opened at all (read-only
 // folder) the store falls back to memory with a logged error, so play still works.
 //

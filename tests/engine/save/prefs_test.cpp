@@ -32,7 +32,7 @@ protected:
     std::vector<std::string> Aside() const {
         std::vector<std::string> out;
         for (auto& e : fs::directory_iterator(dir))
-            if (e.path().filename().string().rfind("save.db.bad-", 0) == 0) out.push_back(e.path().string());
+            if (e.path().filename().string().rfind("save.db.corrupt-", 0) == 0) out.push_back(e.path().string());
         return out;
     }
     fs::path dir;
@@ -97,7 +97,7 @@ TEST_F(PrefsFile, KeysKeepTheKindTheyWereSetWith) {
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT kind, typeof(value) FROM prefs WHERE key = 'F'", -1, &st, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), static_cast<int>(Prefs::Kind::Float));
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "float");
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "real");
     sqlite3_finalize(st);
     std::string mode;
