@@ -20,7 +20,13 @@ float Canvas::scaleFactor() const {
                     matchWidthOrHeight);
 }
 
+bool Canvas::isRootCanvas() const {
+    Transform* p = transform()->parent();
+    return !p || !p->gameObject()->GetComponentInParent<Canvas>();
+}
+
 void Canvas::Fit() {
+    if (!isRootCanvas()) return;  // a nested canvas is laid out like any other UI object
     glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     float s = scaleFactor();
     RectTransform* rt = GetRect(gameObject());

@@ -5,7 +5,8 @@
 // with screen size: the factor is 2^lerp(log2(w / refW), log2(h / refH), match), so 0 follows
 // the width, 1 the height), and its RectTransform covers the screen in canvas units. Canvases
 // draw in ascending sortingOrder (equal orders: in the order they were enabled); inside one,
-// objects draw in hierarchy order, parents behind their children.
+// objects draw in hierarchy order, parents behind their children. A Canvas under another one
+// is laid out and drawn as part of its root canvas (its own scaling and sorting are not used).
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -23,8 +24,9 @@ public:
     // Screen pixels per canvas unit, as of the last layout (or now, for the current screen).
     float scaleFactor() const;
     static float ScaleFor(glm::vec2 screen, glm::vec2 reference, float match);
-    // Sizes the canvas to the screen: the Transform and the RectTransform.
+    // Sizes a root canvas to the screen: the Transform and the RectTransform.
     void Fit();
+    bool isRootCanvas() const;
 
     void Awake() override;
     void OnEnable() override;

@@ -116,6 +116,23 @@ Text::Layout Text::CurrentLayout() const {
     UIRect r = rt ? rt->rect() : UIRect{};
     float w = horizontalOverflow == HorizontalWrapMode::Wrap ? r.width() : -1.f;
     float h = r.height();
+    CacheKey key{text,
+                 ResolvedFont(),
+                 fontSize,
+                 w,
+                 h,
+                 resizeTextMinSize,
+                 resizeTextMaxSize,
+                 lineSpacing,
+                 (resizeTextForBestFit ? 1 : 0) | (verticalOverflow == VerticalWrapMode::Overflow ? 2 : 0)};
+    if (cached_ && key == cacheKey_) return cache_;
+    cache_ = FreshLayout(w, h);
+    cacheKey_ = std::move(key);
+    cached_ = true;
+    return cache_;
+}
+
+Text::Layout Text::FreshLayout(float w, float h) const {
     if (!resizeTextForBestFit) return LayoutAt(fontSize, w, h);
     // The largest whole size that fits (fitting shrinks monotonically with size).
     int lo = static_cast<int>(std::ceil(resizeTextMinSize)), hi = static_cast<int>(std::floor(resizeTextMaxSize));

@@ -54,6 +54,21 @@ public:
     float MeasureRun(std::u32string_view s, float size) const;
 
     void Populate(UIMesh& out) const override;
+
+private:
+    Layout FreshLayout(float width, float height) const;
+    // CurrentLayout of the last call, reused while nothing it depends on changed (labels are
+    // re-laid out every frame; wrapping measures many trial lines).
+    struct CacheKey {
+        std::string text;
+        const Font* font = nullptr;
+        float fontSize = 0, width = 0, height = 0, minSize = 0, maxSize = 0, lineSpacing = 0;
+        int modes = 0;
+        bool operator==(const CacheKey&) const = default;
+    };
+    mutable CacheKey cacheKey_;
+    mutable Layout cache_;
+    mutable bool cached_ = false;
 };
 
 // UTF-8 text of code points (the inverse of Font::DecodeUtf8).

@@ -65,7 +65,7 @@ void UISystem::Layout() {
     std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
     std::vector<Canvas*> list;
     for (auto& r : canvases_)
-        if (r->isActiveAndEnabled()) list.push_back(r.get());
+        if (r->isActiveAndEnabled() && r->isRootCanvas()) list.push_back(r.get());
     std::stable_sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
         return a->sortingOrder < b->sortingOrder || (a->sortingOrder == b->sortingOrder && a->enableOrder_ < b->enableOrder_);
     });

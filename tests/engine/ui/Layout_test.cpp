@@ -144,3 +144,13 @@ TEST_F(LayoutTest, DrawListIsBackToFrontAcrossCanvasesWithEffectsAndGroupAlpha) 
     EXPECT_EQ(q[3].color, glm::vec4(1, 0, 0, 1));  // the higher sorting order last
     EXPECT_TRUE(EventSystem::IsPointerOverUIObject({270, 480}));
 }
+
+TEST_F(LayoutTest, NestedCanvasIsPartOfItsRoot) {
+    GameObject* inner = CreateUIObject("inner", canvas->transform());
+    GetRect(inner)->SetPlacement({0.5f, 0.5f}, {0, 0}, {400, 400});
+    inner->AddComponent<Canvas>()->sortingOrder = 99;
+    Image* img = AddImage("img", inner->transform(), {0, 0}, {0, 0}, {100, 100});
+    Frame();
+    ASSERT_EQ(FrameUIDrawList().quads.size(), 1u);  // drawn once, by the root's walk
+    ExpectRect(img->rectTransform()->screenRect(), {170, 380}, {220, 430});
+}
