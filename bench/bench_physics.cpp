@@ -164,6 +164,41 @@ void BM_Pile300_Ratio(benchmark::State& state) {
 }
 BENCHMARK(BM_Pile300_Ratio)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The game's own hot case: 300 passengers (mass 0, rotation frozen) riding in a vehicle that has
+// no body and moves 0.1 m per frame; every step teleports every rider by the vehicle's move.
+void BM_Riders300_MovingVehicle(benchmark::State& state) {
+    for (auto _ : state) {
+        engine::Runtime rt;
+        auto* vehicle = engine::GameObject::Create("vehicle");
+        for (const Wall& w : kWalls) {
+            auto* go = engine::GameObject::Create("wall", vehicle->transform());
+            go->transform()->SetLocalPosition(w.pos);
+            go->AddComponent<engine::BoxCollider>(w.size);
+        }
+        for (const glm::vec3& p : StartPositions()) {
+            auto* go = engine::GameObject::Create("passenger", vehicle->transform());
+            go->transform()->SetLocalPosition(p);
+            go->AddComponent<engine::CapsuleCollider>(0.225f, 0.9f);
+            auto* rb = go->AddComponent<engine::Rigidbody>();
+            rb->SetMass(0.f);
+            rb->SetConstraints(engine::kFreezeRotation);
+        }
+        engine::PhysicsWorld* world = engine::PhysicsWorld::Get();
+        for (int i = 0; i < 150; ++i) world->FixedStep(kDt);  // settle
+        long long a0 = g_allocs.load();
+        double ms = 0;
+        for (int i = 0; i < kTimedSteps; ++i) {
+            vehicle->transform()->Translate({-0.12f, 0, 0}, engine::Space::World);  // 6 m/s
+            auto t0 = Clock::now();
+            world->FixedStep(kDt);
+            ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        }
+        state.SetIterationTime(ms / kTimedSteps / 1000.0);
+        state.counters["allocs_per_step"] = static_cast<double>(g_allocs.load() - a0) / kTimedSteps;
+    }
+}
+BENCHMARK(BM_Riders300_MovingVehicle)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

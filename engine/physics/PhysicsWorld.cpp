@@ -24,6 +24,8 @@ using namespace physics_detail;
 
 namespace {
 
+constexpr btScalar kMaxKinematicMove = 1.f;  // m per step (50 m/s)
+
 bool IsBody(const BodyRec* r) {
     return r->kind == Kind::Dynamic || r->kind == Kind::Kinematic;
 }
@@ -696,7 +698,11 @@ void PhysicsWorld::Impl::Teleport(BodyRec* b) {
             break;
         case Kind::Kinematic:
             // The previous pose stays as the interpolation pose: Bullet derives the velocity of
-            // this move, so the body pushes and carries what it touches.
+            // this move, so the body pushes and carries what it touches. A jump farther than
+            // kMaxKinematicMove in one step is a placement, not a motion: no velocity.
+            if ((pose.getOrigin() - o->getInterpolationWorldTransform().getOrigin()).length2() >
+                kMaxKinematicMove * kMaxKinematicMove)
+                o->setInterpolationWorldTransform(pose);
             o->setWorldTransform(pose);
             o->activate(true);
             break;

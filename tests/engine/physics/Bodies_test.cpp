@@ -165,6 +165,14 @@ TEST_F(PhysicsTest, KinematicPlatformMovedByCodeCarriesARider) {
         rt.Frame(physics_test::kFrame);
     }
     EXPECT_GT(obstacle->transform()->position().x, before + 0.5f);
+
+    // Placing it far away in one go is a teleport: nothing it lands by is flung.
+    GameObject* bystander = Box("bystander", {29.74f, 0, 0}, {0.5f, 0.5f, 0.5f});  // touching its far side
+    bystander->AddComponent<Rigidbody>()->SetUseGravity(false);
+    Frames(1);
+    platform->transform()->SetPosition({27.5f, 0, 0});
+    Frames(1);
+    EXPECT_LT(glm::length(bystander->GetComponent<Rigidbody>()->velocity()), 2.f);
 }
 
 TEST_F(PhysicsTest, BodiesParentedUnderAMovingVehicleRideWithIt) {
@@ -197,20 +205,37 @@ TEST_F(PhysicsTest, BodiesParentedUnderAMovingVehicleRideWithIt) {
     EXPECT_NEAR(vehicle->transform()->position().x, -12.f, 1e-3f);
 }
 
+namespace {
+class HitLog : public Component {
+    RS_COMPONENT(HitLog)
+public:
+    std::vector<Collider*> hits;
+    void OnCollisionEnter(const Collision& c) override { hits.push_back(c.collider); }
+};
+}  // namespace
+
 TEST_F(PhysicsTest, CollidersOnChildrenFormOneCompoundBody) {
-    Box("floor", {0, 0, 0}, {10, 1, 10});
+    auto* floorLog = Box("floor", {0, 0, 0}, {10, 1, 10})->AddComponent<HitLog>();
     GameObject* root = GameObject::Create("root");
     root->transform()->SetPosition({0, 3, 0});
     GameObject* a = Box("a", {-1, 3, 0}, {1, 1, 1}, root->transform());
     GameObject* b = Box("b", {1, 3, 0}, {1, 1, 1}, root->transform());
+    GameObject* top = Box("top", {1, 4, 0}, {1, 1, 1}, root->transform());  // never touches the floor
     EXPECT_EQ(a->GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
     auto* rb = root->AddComponent<Rigidbody>();
     EXPECT_EQ(a->GetComponent<BoxCollider>()->attachedRigidbody(), rb);
     EXPECT_EQ(b->GetComponent<BoxCollider>()->attachedRigidbody(), rb);
-    EXPECT_NEAR(rb->worldCenterOfMass().x, 0.f, 1e-5f);
+    EXPECT_NEAR(rb->worldCenterOfMass().x, 1.f / 3.f, 1e-5f);
+    EXPECT_NEAR(rb->worldCenterOfMass().y, 3.f + 1.f / 3.f, 1e-5f);
     Frames(180);
+    EXPECT_NEAR(top->transform()->position().y, 2.0f, 0.05f);
     EXPECT_NEAR(a->transform()->position().y, 1.0f, 0.05f);
     EXPECT_NEAR(b->transform()->position().y, 1.0f, 0.05f);
+    // The floor is told which part hit it.
+    auto& hits = floorLog->hits;
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), a->GetComponent<Collider>()), 1);
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), b->GetComponent<Collider>()), 1);
+    EXPECT_EQ(std::count(hits.begin(), hits.end(), top->GetComponent<Collider>()), 0);
 
     // Removing the body at run time leaves static colliders where they are.
     Destroy(rb);
