@@ -207,3 +207,19 @@ TEST_F(GraphicsTest, TextMeasuresWrapsAndAligns) {
     EXPECT_NEAR((lo.y + hi.y) * 0.5f, 480.f, 6.f);
     EXPECT_NEAR(hi.y - lo.y, 40 * 0.5f * 0.75f, 5.f);  // cap height of 40 units at scale 0.5
 }
+
+TEST_F(GraphicsTest, PreserveAspectAndRoundedCornersInPixels) {
+    Image* img = AddImage("icon", nullptr, {0.5f, 0.5f}, {0, 0}, {400, 200});
+    img->sprite = UISprites::Get("Coin");  // square
+    img->preserveAspect = true;
+    Frame();
+    ASSERT_EQ(FrameUIDrawList().quads.size(), 1u);
+    const UIQuad& q = FrameUIDrawList().quads[0];
+    ExpectRect({q.min, q.max}, {220, 430}, {320, 530});  // 200 x 200 units, centred
+    img->sprite = Sprite{};
+    img->preserveAspect = false;
+    img->cornerRadius = 40;  // canvas units: 20 px at scale 0.5
+    Frame();
+    EXPECT_NEAR(FrameUIDrawList().quads[0].cornerRadius, 20.f, 1e-4f);
+    EXPECT_EQ(FrameUIDrawList().quads[0].texture, nullptr);
+}
