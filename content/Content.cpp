@@ -38,6 +38,7 @@ bool RegisterAllContent() {
 
     engine::SceneManager::Register("Preload", BuildPreload);
     engine::SceneManager::Register("Main", BuildMain);
+    engine::SceneManager::Register("Sandbox/HouseAd", BuildHouseAdSandbox);
     return true;
 }
 

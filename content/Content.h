@@ -31,6 +31,8 @@ std::string AssetPath(const std::string& name);
 // Scene builders.
 void BuildPreload(engine::Scene& scene);
 void BuildMain(engine::Scene& scene);
+// "Sandbox/HouseAd": the rewarded-video house placeholder over a small scene.
+void BuildHouseAdSandbox(engine::Scene& scene);
 
 // One builder per owner, each defined in the owner's content folder.
 void BuildWorld(engine::Scene& scene);
