@@ -866,6 +866,8 @@ int Tweens::KillAll(bool complete) {
 
 int Tweens::KillLinked(const Object* owner, bool complete) {
     Handle h = owner->handle();
+    // Transform shortcuts link to the GameObject: a Transform stands for its object here.
+    if (auto* tf = dynamic_cast<const Transform*>(owner); tf && tf->gameObject()) h = tf->gameObject()->handle();
     std::vector<std::shared_ptr<TweenCore>> now = tweens_;
     int n = 0;
     for (auto& c : now)

@@ -236,7 +236,8 @@ Tween DOShakePosition(Transform* t, float duration, const glm::vec3& strength, i
 Tween DOShakeRotation(Transform* t, float duration, const glm::vec3& strength, int vibrato = 10);
 Tween DOShakeScale(Transform* t, float duration, const glm::vec3& strength, int vibrato = 10);
 
-// Kills every tween linked to `owner` (complete: jump them to their end first). Returns the count.
+// Kills every tween linked to `owner` (complete: jump them to their end first). A Transform
+// stands for its GameObject, to which the transform shortcuts link. Returns the count.
 int KillTweensOf(const Object* owner, bool complete = false);
 
 // The system that advances every tween. Created on first use in the current Runtime.

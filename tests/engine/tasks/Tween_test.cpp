@@ -246,6 +246,21 @@ TEST_F(TweenTest, KilledWithItsOwnerEvenWhilePaused) {
     EXPECT_EQ(Tweens::Instance()->ActiveCount(), 1);
 }
 
+TEST_F(TweenTest, KillTweensOfATransformOrAnOwner) {
+    auto go = GameObject::Create("slot");
+    auto* host = go->AddComponent<Host>();
+    auto move = DOLocalMoveX(go->transform(), 5.f, 1.f);
+    auto scale = DOScale(go->transform(), 2.f, 1.f).SetLink(host);
+    auto other = FloatTween(1.f, 1.f);
+    EXPECT_EQ(KillTweensOf(go->transform(), true), 1);  // the move, linked to the object
+    EXPECT_EQ(go->transform()->localPosition().x, 5.f);
+    EXPECT_TRUE(scale.IsActive());
+    EXPECT_EQ(KillTweensOf(host), 1);
+    EXPECT_FALSE(move.IsActive());
+    EXPECT_FALSE(scale.IsActive());
+    EXPECT_TRUE(other.IsActive());
+}
+
 TEST_F(TweenTest, CallbacksMayKillRestartOrReplaceTheirOwnTween) {
     int updates = 0, kills = 0;
     Tween t = FloatTween(1.f, 1.f);
