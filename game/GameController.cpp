@@ -141,7 +141,6 @@ void GameController::SendEvent(const std::string& eventId, const AnalyticsDict& 
 // Start-up
 
 void GameController::Awake() {
-    instance = this;
     if (!Preload::Instance() && engine::SceneManager::IsRegistered("Preload"))
         engine::SceneManager::LoadScene("Preload");
     HideHomePanel = TData::Get<bool>(Data::HideHomePanel);

@@ -208,6 +208,23 @@ TEST_F(SpineSundrelRV, EveryOfferSendsStartAndWatchedWithItsProperties) {
     }
 }
 
+TEST_F(SundrelTest, RewardedLoadedListenersHearOnALaterFrameUntilRemoved) {
+    Configure(true);
+    auto* receiver = engine::GameObject::Create("Boost");
+    int heard = 0;
+    Sundrel::SubscribeOnRewardedVideoLoaded(receiver, [&](bool loaded) { heard += loaded; });
+    EXPECT_EQ(heard, 0);
+    Frames(1);
+    EXPECT_EQ(heard, 1);
+    Sundrel::ShowRewardedVideo(nullptr);
+    Frames(40);
+    EXPECT_EQ(heard, 2);  // the next video is ready after one was shown
+    Sundrel::UnSubscribeOnRewardedVideoLoaded(receiver);
+    Sundrel::ShowRewardedVideo(nullptr);
+    Frames(40);
+    EXPECT_EQ(heard, 2);
+}
+
 TEST(SpineCohorts, OnlyTheFirstMatchingCohortSetsItsFlag) {
     struct Case {
         const char* cohort;
