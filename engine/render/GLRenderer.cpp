@@ -609,7 +609,7 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
     }
 
     // UI over everything: one draw per run of quads that share a texture.
-    if (frame.ui && !frame.ui->quads.empty()) {
+    if ((frame.ui && !frame.ui->quads.empty()) || !frame.uiOverlay.empty()) {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
@@ -618,13 +618,15 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
         glUniform1i(g.uTex, 0);
         glBindVertexArray(g.uiVao);
         std::vector<UIVertex> verts;
-        verts.reserve(frame.ui->quads.size() * 6);
+        verts.reserve(((frame.ui ? frame.ui->quads.size() : 0) + frame.uiOverlay.size()) * 6);
         struct Run {
             const UITexture* tex;
             size_t first, count;
         };
         std::vector<Run> runs;
-        for (const UIQuad& q : frame.ui->quads) {
+        static const std::vector<UIQuad> none;
+        for (const auto* list : {frame.ui ? &frame.ui->quads : &none, &frame.uiOverlay})
+        for (const UIQuad& q : *list) {
             if (runs.empty() || runs.back().tex != q.texture) runs.push_back({q.texture, verts.size(), 0});
             float mode = !q.texture ? 0.f : (q.texture->channels == 1 ? 1.f : 2.f);
             if (q.texture && q.texture->gpuTextureOverride) mode = 2.f;

@@ -7,6 +7,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/render/RenderRegistry.h"
+#include "engine/ui/Canvas.h"
 
 namespace engine {
 
@@ -16,6 +17,7 @@ void ParticleSystem::Awake() {}
 
 void ParticleSystem::OnEnable() {
     detail::Registry<ParticleSystem>::Add(this);
+    if (GetComponentInParent<Canvas>()) screenSpace = true;
     if (playOnAwake) Play();
 }
 
@@ -70,7 +72,12 @@ void ParticleSystem::Spawn() {
         }
     }
     float speed = Random::Range(startSpeedMin, startSpeedMax);
-    if (simulateInWorldSpace && gameObject()) {
+    if (screenSpace && gameObject()) {
+        // Pixels: the emitter's scale (the canvas scale) carries canvas units to the screen.
+        Transform* t = transform();
+        p.position = t->TransformPoint(offset);
+        p.velocity = t->TransformDirection(dir) * speed * ScreenScale();
+    } else if (simulateInWorldSpace && gameObject()) {
         Transform* t = transform();
         p.position = t->TransformPoint(offset);
         p.velocity = t->TransformDirection(dir) * speed;
@@ -80,7 +87,7 @@ void ParticleSystem::Spawn() {
     }
     p.startColor = startColors.empty() ? startColor : startColors[Random::Range(0, static_cast<int>(startColors.size()))];
     p.color = p.startColor;
-    p.startSize = Random::Range(startSizeMin, startSizeMax);
+    p.startSize = Random::Range(startSizeMin, startSizeMax) * ScreenScale();
     p.size = p.startSize;
     p.rotation = startRotationMax > 0 ? Random::Range(0.f, startRotationMax) : 0.f;
     p.angularVelocity = angularVelocityMax > 0 ? Random::Range(-angularVelocityMax, angularVelocityMax) : 0.f;
@@ -106,7 +113,7 @@ glm::vec4 Gradient(const std::vector<ColorKey>& keys, float t) {
 void ParticleSystem::Simulate(float dt) {
     if (dt < 0) dt = 0;
     // Age and move the live ones first, so particles born this step start at their origin.
-    const glm::vec3 gravity(0.f, -9.81f * gravityModifier, 0.f);
+    const glm::vec3 gravity(0.f, -9.81f * gravityModifier * ScreenScale(), 0.f);
     const float keep = std::max(0.f, 1.f - drag * dt);
     for (auto& p : particles_) {
         p.age += dt;
@@ -146,9 +153,14 @@ void ParticleSystem::Simulate(float dt) {
     }
 }
 
-void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
+void ParticleSystem::Update() { Simulate(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
 
-void ParticleSystem::ApplyPreset(ParticlePreset preset) {
+float ParticleSystem::ScreenScale() const {
+    if (!screenSpace || !gameObject()) return 1.f;
+    return std::abs(transform()->lossyScale().x);
+}
+
+void ParticleSystem::ApplyPreset(ParticlePreset preset, float unitScale) {
     bursts.clear();
     startColors.clear();
     colorOverLifetime.clear();
@@ -224,6 +236,13 @@ void ParticleSystem::ApplyPreset(ParticlePreset preset) {
             renderMode = ParticleRenderMode::Billboard;
             break;
     }
+    // Lengths in the caller's units (canvas units for an effect on the UI).
+    startSpeedMin *= unitScale;
+    startSpeedMax *= unitScale;
+    startSizeMin *= unitScale;
+    startSizeMax *= unitScale;
+    shapeRadius *= unitScale;
+    gravityModifier *= unitScale;
 }
 
 }  // namespace engine

@@ -54,6 +54,12 @@ public:
     std::vector<glm::vec4> startColors;  // when not empty: one picked at random per particle
     float gravityModifier = 0.f;         // times 9.81 units/s^2 downwards
     float drag = 0.f;                    // fraction of speed lost per second
+    bool useUnscaledTime = false;        // real time (effects on screens shown while paused)
+    // Screen space: the system lives on the UI (its object sits under a Canvas, which sets this
+    // when enabled, or set it by hand). Positions are then screen pixels, sizes, speeds and
+    // gravity are in the emitter's units (canvas units under a Canvas), and the particles draw
+    // over the UI as flat quads.
+    bool screenSpace = false;
 
     // Emission.
     float rateOverTime = 10.f;  // particles per second while playing
@@ -84,8 +90,9 @@ public:
 
     // Advances by `dt` seconds (Update calls it with Time::deltaTime()).
     void Simulate(float dt);
-    // Sets every field for a ready-made look; Play it or Emit from it after.
-    void ApplyPreset(ParticlePreset preset);
+    // Sets every field for a ready-made look; Play it or Emit from it after. The looks are made
+    // in world units; `unitScale` converts them (about 100 for canvas units on a 1080 x 1920 UI).
+    void ApplyPreset(ParticlePreset preset, float unitScale = 1.f);
 
     ~ParticleSystem() override;
     void Awake() override;
@@ -95,6 +102,7 @@ public:
 
 private:
     void Spawn();
+    float ScreenScale() const;  // pixels per emitter unit in screen space, else 1
     bool playing_ = false;
     bool awakePlayed_ = false;
     float time_ = 0;          // seconds since Play within the current cycle

@@ -172,18 +172,41 @@ void Renderer::BuildFrame(int width, int height) {
     frame_.views.resize(cams.size());
     for (size_t i = 0; i < cams.size(); ++i) BuildView(cams[i], frame_.views[i]);
 
+    // Screen-space particles: flat quads over the UI, turned by their rotation.
+    frame_.uiOverlay.clear();
+    for (ParticleSystem* ps : detail::Registry<ParticleSystem>::List()) {
+        if (!ps->screenSpace || !ps->isActiveAndEnabled()) continue;
+        const Material* mat = ps->material ? ps->material.get() : DefaultParticleMaterial().get();
+        for (const Particle& p : ps->particles()) {
+            glm::vec2 c(p.position);
+            float a = glm::radians(p.rotation), h = p.size * 0.5f;
+            glm::vec2 ax(std::cos(a) * h, std::sin(a) * h), ay(-ax.y, ax.x);
+            UIQuad q;
+            q.min = c - glm::vec2(h);
+            q.max = c + glm::vec2(h);
+            q.color = mat->color * p.color;
+            q.useCorners = true;
+            q.corners[0] = c - ax - ay;
+            q.corners[1] = c + ax - ay;
+            q.corners[2] = c + ax + ay;
+            q.corners[3] = c - ax + ay;
+            frame_.uiOverlay.push_back(q);
+        }
+    }
+
     // UI: one draw per run of quads that share a texture.
     frame_.ui = &FrameUIDrawList();
     frame_.uiDrawCalls = 0;
     const UITexture* cur = nullptr;
     bool first = true;
-    for (const UIQuad& q : frame_.ui->quads) {
-        if (first || q.texture != cur) {
-            ++frame_.uiDrawCalls;
-            cur = q.texture;
-            first = false;
+    for (const std::vector<UIQuad>* list : {&frame_.ui->quads, static_cast<const std::vector<UIQuad>*>(&frame_.uiOverlay)})
+        for (const UIQuad& q : *list) {
+            if (first || q.texture != cur) {
+                ++frame_.uiDrawCalls;
+                cur = q.texture;
+                first = false;
+            }
         }
-    }
     CountStats();
 }
 
@@ -239,7 +262,7 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
     static const MeshPtr quad = Primitives::Shared(PrimitiveType::Quad);
     static const MeshPtr cube = Primitives::Shared(PrimitiveType::Cube);
     for (ParticleSystem* ps : detail::Registry<ParticleSystem>::List()) {
-        if (!ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
+        if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || ps->screenSpace) continue;
         const Material* mat = ps->material ? ps->material.get() : DefaultParticleMaterial().get();
         const bool billboard = ps->renderMode == ParticleRenderMode::Billboard;
         const glm::mat4 toWorld = ps->simulateInWorldSpace ? glm::mat4(1.f) : ps->transform()->localToWorldMatrix();
@@ -348,7 +371,7 @@ void Renderer::CountStats() {
         if (ps->isActiveAndEnabled()) s.particles += ps->particleCount();
     for (TextMesh* t : detail::Registry<TextMesh>::List())
         if (t->isActiveAndEnabled() && !t->text.empty()) ++s.textLabels;
-    s.uiQuads = frame_.ui ? static_cast<int>(frame_.ui->quads.size()) : 0;
+    s.uiQuads = (frame_.ui ? static_cast<int>(frame_.ui->quads.size()) : 0) + static_cast<int>(frame_.uiOverlay.size());
     s.uiDrawCalls = frame_.uiDrawCalls;
     s.drawCalls += s.meshDrawCalls + s.uiDrawCalls;
     stats_ = s;

@@ -21,10 +21,9 @@
 #include "engine/render/Font.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/ui/UIDrawList.h"
 
 namespace engine {
-
-struct UIDrawList;
 
 // Per-instance data, in the GPU layout (96 bytes).
 struct InstanceData {
@@ -75,7 +74,8 @@ struct RenderFrame {
     SunLight sun;
     std::vector<CameraView> views;  // in camera depth order
     const UIDrawList* ui = nullptr;
-    int uiDrawCalls = 0;
+    std::vector<UIQuad> uiOverlay;  // screen-space particles, drawn after `ui`
+    int uiDrawCalls = 0;            // runs of quads sharing a texture over ui and uiOverlay
 };
 
 class Renderer : public System {

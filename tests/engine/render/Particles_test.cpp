@@ -4,7 +4,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UIDrawList.h"
 
 using namespace engine;
 
@@ -90,4 +94,35 @@ TEST(ParticleSystem, ReactivatingTheObjectReplaysIt) {
     go->SetActive(true);
     rt.Frame(1.f / 60.f);
     EXPECT_EQ(ps->particleCount(), 60);
+}
+
+TEST(ParticleSystem, UnderACanvasItDrawsOverTheUIInPixels) {
+    Runtime rt;
+    Screen::SetSize(540, 960);
+    FrameUIDrawList().Clear();
+    auto* r = rt.AddSystem<NullRenderer>();
+    GameObject* root = GameObject::Create("Canvas");
+    root->AddComponent<Canvas>();  // 1080 x 1920 reference on a 540 x 960 screen: 0.5 px per unit
+    GameObject* fx = GameObject::Create("Stars", root->transform());
+    fx->transform()->SetLocalPosition({100, 200, 0});  // canvas units from the screen centre
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    EXPECT_TRUE(ps->screenSpace);
+    ps->ApplyPreset(ParticlePreset::Sparkle, 100.f);
+    ps->shapeRadius = 0;
+    ps->startSpeedMin = ps->startSpeedMax = 0;
+    ps->Play();
+    rt.Frame(1.f / 60.f);
+    const auto& s = r->stats();
+    EXPECT_EQ(s.particles, 16);
+    EXPECT_EQ(s.meshDrawCalls, 0);
+    EXPECT_EQ(s.uiQuads, 16);
+    EXPECT_EQ(s.uiDrawCalls, 1);
+    const UIQuad& q = r->frame().uiOverlay.at(0);
+    glm::vec2 centre = (q.corners[0] + q.corners[2]) * 0.5f;
+    EXPECT_NEAR(centre.x, 270.f + 50.f, 1e-3f);
+    EXPECT_NEAR(centre.y, 480.f + 100.f, 1e-3f);
+    // Sizes are canvas units carried to pixels by the canvas scale (8..16 units -> 4..8 px).
+    float edge = glm::distance(q.corners[0], q.corners[1]);
+    EXPECT_GE(edge, 3.9f);
+    EXPECT_LE(edge, 8.1f);
 }
