@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/ui/CanvasContent.h"
 
 #include <fmt/format.h>
 #include <memory>
@@ -35,6 +36,7 @@ bool RegisterAllContent() {
     engine::Resources::RegisterAsset<LevelTable>(kLevelTableAsset, levels);
 
     // Each owner's templates and Resources entries (one line per owner).
+    if (!RegisterCanvasContent(error)) return Fail(fmt::format("the rating table cannot be used: {}", error));
 
     engine::SceneManager::Register("Preload", BuildPreload);
     engine::SceneManager::Register("Main", BuildMain);

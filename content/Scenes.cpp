@@ -88,7 +88,7 @@ void BuildMain(engine::Scene& scene) {
     sun->AddComponent<engine::Light>();
 
     // One builder per owner (each owner adds its line when its builder lands).
-    (void)scene;
+    BuildCanvas(scene);
 }
 
 }  // namespace content
