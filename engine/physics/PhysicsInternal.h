@@ -66,6 +66,12 @@ struct BodyRec {
     bool movedByCode = false;   // Static/Trigger: flagged kinematic after a first move
     float effMass = 1.f;        // kg actually used (kMinMass for 0)
     btVector3 preVel{0, 0, 0};  // velocity before the current step
+    // Cached for the per-step contact scan and the material callbacks.
+    Collider* first = nullptr;  // the collider every contact names unless compound
+    uint64_t firstId = 0;
+    bool isCompound = false;  // contacts name parts by child index
+    PhysicMaterialCombine frictionCombine = PhysicMaterialCombine::Average;
+    PhysicMaterialCombine bounceCombine = PhysicMaterialCombine::Average;
     btRigidBody* body() const { return btRigidBody::upcast(obj.get()); }
     Transform* transform() const;
     GameObject* gameObject() const;
@@ -133,8 +139,9 @@ struct PhysicsWorld::Impl {
         BodyRec* ba;
         BodyRec* bb;
         const btPersistentManifold* m;
-        int point;
-        bool swapped;  // the manifold's body0 is b's side
+        int point;      // -1: every point of the manifold
+        bool swapped;   // the manifold's body0 is b's side
+        bool touching;  // some point at distance <= 0
     };
     std::vector<SolidCand> cands;
     std::vector<physics_detail::Event> enters, exits, delivering, pendingExits, exitRound;

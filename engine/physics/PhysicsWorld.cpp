@@ -75,9 +75,7 @@ void PreTick(btDynamicsWorld* w, btScalar) {
 PhysicMaterialCombine CombineOf(const btCollisionObject* o, bool friction) {
     auto* r = static_cast<const BodyRec*>(o->getUserPointer());
     if (!r) return PhysicMaterialCombine::Average;
-    const ColliderRec* c = r->col ? r->col : (r->parts.empty() ? nullptr : r->parts.front());
-    if (!c || !c->col || !c->col->material()) return PhysicMaterialCombine::Average;
-    return friction ? c->col->material()->frictionCombine : c->col->material()->bounceCombine;
+    return friction ? r->frictionCombine : r->bounceCombine;
 }
 btScalar Combine(btScalar a, btScalar b, PhysicMaterialCombine m) {
     switch (m) {
@@ -336,6 +334,8 @@ void PhysicsWorld::Impl::ApplyMaterial(BodyRec* b) {
     const PhysicMaterial& m = (c && c->col && c->col->material()) ? *c->col->material() : def;
     b->obj->setFriction(m.dynamicFriction);
     b->obj->setRestitution(m.bounciness);
+    b->frictionCombine = m.frictionCombine;
+    b->bounceCombine = m.bounceCombine;
 }
 
 void PhysicsWorld::Impl::ApplyBodySettings(BodyRec* b) {
@@ -411,6 +411,9 @@ void PhysicsWorld::Impl::Rebuild(BodyRec* b) {
             body->setCollisionShape(compound.get());
             b->compound = std::move(compound);
         }
+        b->isCompound = b->compound != nullptr;
+        b->first = b->parts.empty() ? nullptr : b->parts[0]->col;
+        b->firstId = b->parts.empty() ? 0 : b->parts[0]->id;
         ApplyBodySettings(b);
         btTransform pose(ToBt(qb), ToBt(pb + qb * b->com));
         body->setWorldTransform(pose);
@@ -455,6 +458,8 @@ void PhysicsWorld::Impl::MakeOwn(ColliderRec* r) {
         b->obj = std::make_unique<btRigidBody>(ci);
     }
     b->obj->setUserPointer(b);
+    b->first = r->col;
+    b->firstId = r->id;
     r->own = b;
     InsertBody(b);
 }
@@ -834,9 +839,29 @@ void PhysicsWorld::Impl::ScanContacts() {
         auto* B = static_cast<BodyRec*>(m->getBody1()->getUserPointer());
         if (!A || !B) continue;
         const bool trig = A->kind == Kind::Trigger || B->kind == Kind::Trigger;
-        // Without a compound on either side every point names the same pair: one entry.
-        const bool perPoint = (A->compound && A->obj->getCollisionShape() == A->compound.get()) ||
-                              (B->compound && B->obj->getCollisionShape() == B->compound.get());
+        if (!A->isCompound && !B->isCompound) {
+            // Every point names the same pair: one entry per manifold.
+            Collider* ca = A->first;
+            Collider* cb = B->first;
+            if (!ca || !cb) continue;
+            bool touching = false, inside = false;
+            for (int k = 0; k < np; ++k) {
+                const btScalar d = m->getContactPoint(k).getDistance();
+                touching |= d <= 0;
+                inside |= d < 0;
+            }
+            const uint64_t ia = A->firstId, ib = B->firstId;
+            const bool swap = ia > ib;
+            if (trig) {
+                if (inside)
+                    trigNow.push_back(swap ? TrigPair{ib, ia, cb, ca, false}
+                                           : TrigPair{ia, ib, ca, cb, false});
+            } else {
+                cands.push_back(swap ? SolidCand{ib, ia, cb, ca, B, A, m, -1, true, touching}
+                                     : SolidCand{ia, ib, ca, cb, A, B, m, -1, false, touching});
+            }
+            continue;
+        }
         for (int k = 0; k < np; ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             if (trig && pt.getDistance() >= 0) continue;
@@ -847,17 +872,11 @@ void PhysicsWorld::Impl::ScanContacts() {
             const bool swap = ia > ib;
             if (trig) {
                 trigNow.push_back(swap ? TrigPair{ib, ia, cb, ca, false} : TrigPair{ia, ib, ca, cb, false});
-                if (!perPoint) break;
                 continue;
             }
-            if (perPoint) {
-                cands.push_back(swap ? SolidCand{ib, ia, cb, ca, B, A, m, k, true}
-                                     : SolidCand{ia, ib, ca, cb, A, B, m, k, false});
-                continue;
-            }
-            cands.push_back(swap ? SolidCand{ib, ia, cb, ca, B, A, m, -1, true}
-                                 : SolidCand{ia, ib, ca, cb, A, B, m, -1, false});
-            break;
+            const bool touching = pt.getDistance() <= 0;
+            cands.push_back(swap ? SolidCand{ib, ia, cb, ca, B, A, m, k, true, touching}
+                                 : SolidCand{ia, ib, ca, cb, A, B, m, k, false, touching});
         }
     }
 
@@ -904,13 +923,7 @@ void PhysicsWorld::Impl::ScanContacts() {
         size_t j = i;
         bool touching = false;
         while (j < cands.size() && cands[j].a == cands[i].a && cands[j].b == cands[i].b) {
-            const SolidCand& c = cands[j];
-            if (c.point >= 0) {
-                touching |= c.m->getContactPoint(c.point).getDistance() <= 0;
-            } else {
-                for (int k = 0; k < c.m->getNumContacts() && !touching; ++k)
-                    touching = c.m->getContactPoint(k).getDistance() <= 0;
-            }
+            touching |= cands[j].touching;
             ++j;
         }
         const SolidCand& c = cands[i];
