@@ -9,12 +9,13 @@ using engine::Log;
 using engine::Transform;
 
 bool EnvironmentSpawner::CreateEnvironmentFromData(const std::string& text) {
-    PfDatas layout;
     std::string why;
-    if (!PfDatas::TryParse(text, layout, &why)) {
+    const PfDatas* parsed = ParseLayout(text, &why);
+    if (!parsed) {
         Log::Warning("world", "saved world layout is not readable (" + why + ")");
         return false;
     }
+    const PfDatas layout = *parsed;
     Transform* env = currentEnv ? currentEnv->transform() : nullptr;
     for (const PfData& d : layout.datas) {
         const bool isStop = d.path.rfind("BusStops", 0) == 0;

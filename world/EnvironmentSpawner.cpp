@@ -332,17 +332,28 @@ void EnvironmentSpawner::ConstanGroundSetColor() {
 }
 
 bool EnvironmentSpawner::CheckChangeLevelData() {
-    PfDatas saved;
-    std::string why;
-    bool have = PfDatas::TryParse(SavedText(kCityKey), saved, &why);
-    if (!have) have = PfDatas::TryParse(SavedText(kNatureKey), saved, &why);
-    if (!have) return true;
+    const PfDatas* saved = ParseLayout(SavedText(kCityKey));
+    if (!saved) saved = ParseLayout(SavedText(kNatureKey));
+    if (!saved) return true;
     for (int i = 0; i < busStopCount; ++i) {
         // A layout with fewer stop records than sections cannot serve this sequence.
-        if (i >= static_cast<int>(saved.datas.size())) return false;
-        if (!StartsWith(saved.datas[static_cast<size_t>(i)].childName, ChildNameFor(SectionType(i)))) return false;
+        if (i >= static_cast<int>(saved->datas.size())) return false;
+        if (!StartsWith(saved->datas[static_cast<size_t>(i)].childName, ChildNameFor(SectionType(i)))) return false;
     }
     return true;
+}
+
+const PfDatas* EnvironmentSpawner::ParseLayout(const std::string& text, std::string* why) {
+    if (text.empty()) {
+        if (why) *why = "empty text";
+        return nullptr;
+    }
+    if (text != parsedText_ || parsedText_.empty()) {
+        parsedText_ = text;
+        parsedOk_ = PfDatas::TryParse(text, parsed_, &parsedWhy_);
+    }
+    if (why) *why = parsedWhy_;
+    return parsedOk_ ? &parsed_ : nullptr;
 }
 
 void EnvironmentSpawner::Record(GameObject* go, const std::string& name, const std::string& path, int siblingIdx,

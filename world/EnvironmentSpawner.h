@@ -104,6 +104,13 @@ private:
     void Record(engine::GameObject* go, const std::string& name, const std::string& path, int siblingIdx,
                 const std::string& childName);
     const BusStopData* StopCatalogueEntry() const;
+    // Parses saved text, reusing the last result for the same text (a restore reads it twice:
+    // once to check the stops, once to rebuild). Null when the text is not a layout.
+    const PfDatas* ParseLayout(const std::string& text, std::string* why = nullptr);
+    std::string parsedText_;
+    PfDatas parsed_;
+    bool parsedOk_ = false;
+    std::string parsedWhy_;
     int envIdx_ = 0;
     int gapPieces_ = 0;
 };
