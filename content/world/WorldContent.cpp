@@ -467,7 +467,7 @@ GameObject* MakeEnvironment(const EnvLook& look, EEnvironmentType kind) {
     sw->FirstSide = Marker(root, "RouteStart", {40.f, 0.f, 1.22f})->transform();
     sw->SecondSide = Marker(root, "RouteEnd", {-340.f, 0.f, 1.22f})->transform();
     GameObject* g1 = Draw(root, "Ground1", Cube(), Mat(std::string(look.name) + "Ground", look.ground),
-                          {-150.f, -0.9f, 10.f}, {700.f, 0.2f, 140.f});
+                          {-150.f, -2.1f, 10.f}, {700.f, 0.2f, 160.f});
     (void)g1;
     GroundSlab(root, "StartWalk", 38.5f, 140.f, -3.5f, 5.f, 0.f);
     GroundSlab(root, "EndWalk", -440.f, -341.5f, -3.5f, 5.f, 0.f);
@@ -475,6 +475,16 @@ GameObject* MakeEnvironment(const EnvLook& look, EEnvironmentType kind) {
     Baker back;
     switch (kind) {
         case EEnvironmentType::CITY:
+            // The pavement across the road with its lamps and trees.
+            back.Box({-150.f, -0.3f, -14.f}, {700.f, 0.6f, 4.8f}, Hex(0xB9BCB4));
+            for (int i = 0; i < 40; ++i) {
+                float x = 120.f - 14.f * static_cast<float>(i);
+                back.Box({x, 1.6f, -12.4f}, {0.14f, 3.8f, 0.14f}, kSteel);
+                back.Box({x, 3.5f, -12.1f}, {0.25f, 0.14f, 0.8f}, kSteel);
+                back.Box({x, 3.4f, -11.75f}, {0.35f, 0.12f, 0.3f}, Hex(0xFFF2B0));
+                back.Box({x + 7.f, 0.8f, -14.5f}, {0.3f, 1.6f, 0.3f}, kDarkWood);
+                back.Mesh(engine::Primitives::Sphere(0.5f, 7, 4), {x + 7.f, 2.3f, -14.5f}, {2.2f, 2.f, 2.2f}, kLeaf);
+            }
             for (int i = 0; i < 24; ++i) {
                 float h = 20.f + static_cast<float>((i * 37) % 23);
                 back.Box({100.f - static_cast<float>(i) * 22.f, h * 0.5f - 1.f, 62.f + static_cast<float>((i * 13) % 7)},
@@ -562,10 +572,10 @@ void BuildRoute(GameObject* builder) {
 void BuildCamera(GameObject* rootParent) {
     GameObject* camGo = GameObject::Create("Main Camera", rootParent ? rootParent->transform() : nullptr);
     camGo->tag = "MainCamera";
-    camGo->transform()->SetLocalPosition({0.f, 17.f, -30.f});
-    camGo->transform()->SetLocalEulerAngles({28.f, 0.f, 0.f});
+    camGo->transform()->SetLocalPosition({0.f, 28.f, -33.f});
+    camGo->transform()->SetLocalEulerAngles({40.f, 0.f, 0.f});
     auto* cam = camGo->AddComponent<engine::Camera>();
-    cam->fieldOfView = 50.f;
+    cam->fieldOfView = 60.f;
     cam->farClipPlane = 600.f;
     cam->backgroundColor = Hex(0x9ED8F5);
     camGo->AddComponent<CameraController>();
@@ -624,13 +634,13 @@ void RegisterWorld() {
     Reg("Roads/SecondRoad", [] { return MakeSecondRoad(); });
     Reg("Roads/OverRoad", [] { return MakeOverRoad(); });
     Reg("Environments/City", [] {
-        return MakeEnvironment({"City", Hex(0xC9CCC4), Hex(0xA9B7C6)}, EEnvironmentType::CITY);
+        return MakeEnvironment({"City", Hex(0x9A9E98), Hex(0x8FA3B8)}, EEnvironmentType::CITY);
     });
     Reg("Environments/Nature", [] {
-        return MakeEnvironment({"Nature", Hex(0x8CCB6A), Hex(0x6FAF5B)}, EEnvironmentType::NATURE);
+        return MakeEnvironment({"Nature", Hex(0x6FAE4F), Hex(0x5B9A48)}, EEnvironmentType::NATURE);
     });
     Reg("Environments/Beach", [] {
-        return MakeEnvironment({"Beach", Hex(0xF1DFA8), Hex(0xE3CF8E)}, EEnvironmentType::BEACH);
+        return MakeEnvironment({"Beach", Hex(0xD9BF7E), Hex(0xC9AE6E)}, EEnvironmentType::BEACH);
     });
     Reg("World/Flock", [] { return MakeFlock(); });
 }
@@ -640,11 +650,11 @@ void BuildWorld(engine::Scene& scene) {
     // The sun and the sky light.
     GameObject* sun = GameObject::Create("Sun");
     sun->transform()->SetLocalEulerAngles({50.f, -30.f, 0.f});
-    sun->AddComponent<engine::Light>()->intensity = 1.05f;
+    sun->AddComponent<engine::Light>()->intensity = 0.8f;
     engine::RenderSettings::ambientMode = engine::AmbientMode::Trilight;
-    engine::RenderSettings::ambientSkyColor = {0.62f, 0.68f, 0.75f};
-    engine::RenderSettings::ambientEquatorColor = {0.52f, 0.52f, 0.5f};
-    engine::RenderSettings::ambientGroundColor = {0.35f, 0.33f, 0.3f};
+    engine::RenderSettings::ambientSkyColor = {0.48f, 0.52f, 0.58f};
+    engine::RenderSettings::ambientEquatorColor = {0.42f, 0.42f, 0.42f};
+    engine::RenderSettings::ambientGroundColor = {0.3f, 0.28f, 0.26f};
 
     // The camera and its "Road" come first: the route's surface variants are named "Road" too,
     // and a search by name must meet the road markers before them.
