@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/ui/CanvasContent.h"
+#include "content/world/WorldContent.h"
 
 #include <fmt/format.h>
 #include <memory>
@@ -37,6 +38,7 @@ bool RegisterAllContent() {
 
     // Each owner's templates and Resources entries (one line per owner).
     if (!RegisterCanvasContent(error)) return Fail(fmt::format("the rating table cannot be used: {}", error));
+    RegisterWorld();
 
     engine::SceneManager::Register("Preload", BuildPreload);
     engine::SceneManager::Register("Main", BuildMain);

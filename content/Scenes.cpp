@@ -13,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "content/Content.h"
+#include "content/world/WorldContent.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
@@ -89,6 +90,7 @@ void BuildMain(engine::Scene& scene) {
 
     // One builder per owner (each owner adds its line when its builder lands).
     BuildCanvas(scene);
+    BuildWorld(scene);
 }
 
 }  // namespace content

@@ -2,6 +2,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
 #include "game/GameController.h"
 #include "world/Birds.h"
 #include "world/CameraController.h"
@@ -37,7 +38,9 @@ void BirdSpawner::OnStateChanged(GameState state) {
 
 void BirdSpawner::Launch(Birds* birds) {
     if (!birds || !m_CameraController) return;
-    engine::Transform* cam = m_CameraController->transform();
+    // The camera itself (the controller may sit on the rig that carries it).
+    engine::Camera* view = engine::Camera::main();
+    engine::Transform* cam = view ? view->transform() : m_CameraController->transform();
     glm::vec3 c = cam->position();
     glm::vec3 f = cam->forward();
     float sx = engine::Random::Value() > 0.5f ? 1.f : -1.f;

@@ -19,6 +19,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/GameController.h"
 #include "world/BirdSpawner.h"
 #include "world/Birds.h"
 #include "world/CameraController.h"
@@ -34,6 +35,7 @@ using engine::GameObject;
 using engine::MaterialPtr;
 using engine::MeshPtr;
 using engine::Resources;
+using engine::Transform;
 using namespace content::world;
 
 namespace {
@@ -566,32 +568,50 @@ void BuildRoute(GameObject* builder) {
     }
 }
 
-// The camera, and under it (kept level) the "Road" markers and the stop walls: they travel with
-// the camera from section to section. Camera x = stop x - 5 (its authored local x is 0), so the
-// stopping point is at the centre of the waiting area.
-void BuildCamera(GameObject* rootParent) {
-    GameObject* camGo = GameObject::Create("Main Camera", rootParent ? rootParent->transform() : nullptr);
-    camGo->tag = "MainCamera";
-    camGo->transform()->SetLocalPosition({0.f, 28.f, -33.f});
-    camGo->transform()->SetLocalEulerAngles({40.f, 0.f, 0.f});
-    auto* cam = camGo->AddComponent<engine::Camera>();
-    cam->fieldOfView = 60.f;
-    cam->farClipPlane = 600.f;
-    cam->backgroundColor = Hex(0x9ED8F5);
-    camGo->AddComponent<CameraController>();
+GameObject* RootNamed(engine::Scene& scene, const std::string& name) {
+    for (GameObject* g : scene.roots())
+        if (g->name == name) return g;
+    return nullptr;
+}
 
-    GameObject* roadRoot = GameObject::Create("RoadRoot");
-    GameObject* road = GameObject::Create("Road", roadRoot->transform());
-    road->tag = "Road";
-    Marker(road, "Entry", {40.f, -0.4f, -5.5f});
-    Marker(road, "StopPoint", {0.f, -0.4f, -5.5f});
-    Marker(road, "Exit", {-45.f, -0.4f, -5.5f});
-    // The road floor under the stopping vehicle (disabled on boat levels).
-    Solid(road, {0.f, -0.6f, -5.5f}, {120.f, 0.4f, 4.2f});
-    GameObject* walls = GameObject::Create("GroundWalls", roadRoot->transform());
-    Volume(walls, "WallLeft", {0.f, 1.f, 0.5f}, {0.4f, 2.f, 1.f}, false);
-    Volume(walls, "WallRight", {0.f, 1.f, 0.5f}, {0.4f, 2.f, 1.f}, false);
-    roadRoot->transform()->SetParent(camGo->transform(), true);
+// The camera rig of the main scene, for scenes built without one (tests, sandboxes): the same
+// layout as the game's, a level rig carrying the "Road" markers, the stop walls and the camera.
+GameObject* BuildRig() {
+    GameObject* rig = GameObject::Create("CameraRig");
+    GameObject* road = GameObject::Create("Road", rig->transform());
+    Marker(road, "Entry", {30.f, 0.f, 0.f});
+    Marker(road, "Stop", {5.f, 0.f, 0.f});
+    Marker(road, "Exit", {-25.f, 0.f, 0.f});
+    GameObject* walls = Marker(rig, "GroundWalls", {5.f, 0.f, 6.f});
+    Marker(walls, "WallLeft", {7.f, 0.f, 0.f});
+    Marker(walls, "WallRight", {-7.f, 0.f, 0.f});
+    GameObject* camGo = Marker(rig, "Main Camera", {5.f, 14.f, -16.f});
+    camGo->tag = "MainCamera";
+    camGo->transform()->SetLocalEulerAngles({38.f, 0.f, 0.f});
+    camGo->AddComponent<engine::Camera>()->fieldOfView = 60.f;
+    return rig;
+}
+
+// Fits the rig to the world: the camera controller moves the rig (so the road markers and the
+// walls travel with the camera); the road runs along the driving lane (z = -5.5, top y = -0.4)
+// with its stopping point at the centre of the waiting area, 5 before the stop; the road and the
+// walls get their colliders.
+void FitRig(GameObject* rig, GameController* gc) {
+    auto* controller = rig->GetComponent<CameraController>();
+    if (!controller) controller = rig->AddComponent<CameraController>();
+    if (gc) gc->cameraController = controller;
+    if (Transform* road = rig->transform()->Find("Road")) {
+        road->SetLocalPosition({-5.f, -0.4f, -5.5f});
+        if (!road->gameObject()->GetComponent<engine::Collider>())
+            Solid(road->gameObject(), {5.f, -0.2f, 0.f}, {120.f, 0.4f, 4.5f});  // disabled on boat levels
+        for (Transform* marker : road->children()) {
+            glm::vec3 p = marker->localPosition();
+            marker->SetLocalPosition({p.x, 0.f, 0.f});
+        }
+    }
+    if (Transform* walls = rig->transform()->Find("GroundWalls"))
+        for (Transform* w : walls->children())
+            if (!w->gameObject()->GetComponent<engine::Collider>()) Solid(w->gameObject(), {0.f, 1.f, 0.f}, {0.4f, 2.f, 1.f});
 }
 
 GameObject* MakeFlock() {
@@ -646,19 +666,28 @@ void RegisterWorld() {
 }
 
 void BuildWorld(engine::Scene& scene) {
-    (void)scene;
-    // The sun and the sky light.
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform()->SetLocalEulerAngles({50.f, -30.f, 0.f});
-    sun->AddComponent<engine::Light>()->intensity = 0.8f;
+    GameObject* gcGo = RootNamed(scene, "GameController");
+    GameController* gc = gcGo ? gcGo->GetComponent<GameController>() : nullptr;
+    // The road markers come before the route: the route's surface variants are named "Road"
+    // too, and a search by name must meet the markers first.
+    GameObject* rig = RootNamed(scene, "CameraRig");
+    if (!rig) rig = BuildRig();
+    FitRig(rig, gc);
+
+    // The world's light: a softer sun and sky than the defaults, for the flat colours.
+    engine::Light* sun = nullptr;
+    for (GameObject* g : scene.roots())
+        if ((sun = g->GetComponent<engine::Light>())) break;
+    if (!sun) {
+        GameObject* go = GameObject::Create("Directional Light");
+        go->transform()->SetEulerAngles({50.f, -30.f, 0.f});
+        sun = go->AddComponent<engine::Light>();
+    }
+    sun->intensity = 0.8f;
     engine::RenderSettings::ambientMode = engine::AmbientMode::Trilight;
     engine::RenderSettings::ambientSkyColor = {0.48f, 0.52f, 0.58f};
     engine::RenderSettings::ambientEquatorColor = {0.42f, 0.42f, 0.42f};
     engine::RenderSettings::ambientGroundColor = {0.3f, 0.28f, 0.26f};
-
-    // The camera and its "Road" come first: the route's surface variants are named "Road" too,
-    // and a search by name must meet the road markers before them.
-    BuildCamera(nullptr);
 
     GameObject* builderGo = GameObject::Create("EnvironmentSpawner");
     BuildRoute(builderGo);  // first child: the route container
