@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "content/Content.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -72,13 +73,16 @@ bool GameSession::Start(std::string& error) {
         if (onLevelEnded) onLevelEnded(l);
     };
 
-    if (!opt_.scene.empty()) {
-        if (!engine::SceneManager::IsRegistered(opt_.scene)) {
-            error = "no scene is registered under the name \"" + opt_.scene + "\"";
-            return false;
-        }
-        engine::SceneManager::LoadSceneNow(opt_.scene);
+    if (!content::RegisterAllContent()) {
+        error = "the game's data cannot be used: " + content::LoadError();
+        return false;
     }
+    std::string first = opt_.scene.empty() ? "Preload" : opt_.scene;
+    if (!engine::SceneManager::IsRegistered(first)) {
+        error = "no scene is registered under the name \"" + first + "\"";
+        return false;
+    }
+    engine::SceneManager::LoadSceneNow(first);
     return true;
 }
 
