@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "world/BirdSpawner.h"
 #include "world/Birds.h"
 #include "world/CameraController.h"
 #include "world/CurveObj.h"
@@ -142,4 +144,46 @@ TEST_F(WorldFixture, BirdsReportArrivalWithinReach) {
     for (int f = 0; f < 120; ++f) rt.Frame(kDt);
     EXPECT_EQ(never, 0);
     EXPECT_EQ(still->transform()->position(), glm::vec3(0, 10, 0));
+}
+
+TEST_F(WorldFixture, BirdSpawnerFliesAFlockDuringPlayOnly) {
+    MakeWorld(AllSimple(), 0);
+    auto* spawner = engine::FindObjectOfType<BirdSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    spawner->m_SpawnDelay = 0.5f;
+    rt.Frame(kDt);  // first enabled: listens to the state
+    EXPECT_TRUE(engine::FindObjectsOfType<Birds>(true).empty());
+
+    GameController::SetState(GameState::Playing);
+    auto flocks = engine::FindObjectsOfType<Birds>(true);
+    ASSERT_EQ(flocks.size(), 1u);
+    Birds* flock = flocks[0];
+    EXPECT_EQ(spawner->m_CurrentBirds.get(), flock);
+    // Launched beside the camera at the flight height, heading past the point ahead of it.
+    glm::vec3 c = engine::Camera::main()->transform()->position();
+    glm::vec3 start = flock->transform()->position();
+    EXPECT_FLOAT_EQ(std::abs(start.x - c.x), spawner->m_SpawnRadius);
+    EXPECT_FLOAT_EQ(start.y, c.y * spawner->m_SpawnHeightFactor);
+
+    // A fast flock arrives, hides, and flies again from a new start after the delay.
+    flock->m_Speed = 20.f;
+    bool hidden = false;
+    for (int f = 0; f < 60 && !hidden; ++f) {
+        rt.Frame(kDt);
+        hidden = !flock->gameObject()->activeSelf();
+    }
+    ASSERT_TRUE(hidden) << "the flock hides once it has arrived";
+    int waited = 0;
+    while (!flock->gameObject()->activeSelf() && waited < 120) {
+        rt.Frame(kDt);
+        ++waited;
+    }
+    EXPECT_NEAR(waited, 30, 2) << "back after 0.5 s";
+    EXPECT_GT(glm::distance(flock->transform()->position(), flock->m_TargetPos), 1.f) << "from a new start";
+
+    GameController::SetState(GameState::LevelCompleted);
+    rt.Frame(kDt);
+    EXPECT_TRUE(engine::FindObjectsOfType<Birds>(true).empty()) << "the flock goes with the level";
+    GameController::SetState(GameState::Playing);
+    EXPECT_EQ(engine::FindObjectsOfType<Birds>(true).size(), 1u) << "every entry into play makes a new flock";
 }
