@@ -11,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/Platform.h"
 #include "engine/save/Prefs.h"
+#include "economy/MoneyManager.h"
 #include "game/GameController.h"
 #include "sdk/Sundrel.h"
 
@@ -67,7 +68,13 @@ bool GameSession::Start(std::string& error) {
     sc.headless = opt_.headless;
     Sundrel::Configure(sc);
 
-    observer_ = std::make_unique<LevelObserver>(nullptr, [this] { return frame_; });
+    auto bank = [] {
+        if (auto* m = economy::MoneyManager::Instance()) return m->CurrentMoney();
+        double saved = 0;
+        economy::MoneyManager::ParseBank(engine::Prefs::GetString(economy::MoneyManager::PLAYER_PREFS_MONEY), saved);
+        return saved;
+    };
+    observer_ = std::make_unique<LevelObserver>(bank, [this] { return frame_; });
     observer_->onLevelEnded = [this](const LevelRecord& l) {
         report_.AddLevel(l);
         if (onLevelEnded) onLevelEnded(l);
