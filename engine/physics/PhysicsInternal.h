@@ -169,7 +169,7 @@ struct PhysicsWorld::Impl {
     void MakeOwn(ColliderRec* r);
     void DestroyOwn(ColliderRec* r);
     void Rebuild(BodyRec* b);
-    void RemoveFromWorld(BodyRec* b);
+    void RemoveFromWorld(BodyRec* b, bool wakeNeighbours = true);
     void AddToWorld(BodyRec* b);
     void InsertBody(BodyRec* b);
     void EraseBody(BodyRec* b);

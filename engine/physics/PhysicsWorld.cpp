@@ -137,7 +137,7 @@ PhysicsWorld::Impl::Impl() {
 }
 
 PhysicsWorld::Impl::~Impl() {
-    for (BodyRec* b : bodies) RemoveFromWorld(b);
+    for (BodyRec* b : bodies) RemoveFromWorld(b, false);
     for (ColliderRec* r : colliders) {
         if (r->col) {
             r->col->rec_.p = nullptr;
@@ -233,7 +233,7 @@ void PhysicsWorld::EndOfFrame() {
 // A single scene load: a fresh Bullet world, the kept objects re-added in creation order.
 void PhysicsWorld::SceneUnloaded() {
     Impl& m = *impl_;
-    for (BodyRec* b : m.bodies) m.RemoveFromWorld(b);
+    for (BodyRec* b : m.bodies) m.RemoveFromWorld(b, false);
     m.DestroyBulletWorld();
     m.CreateBulletWorld();
     for (BodyRec* b : m.bodies) {
@@ -268,8 +268,30 @@ void PhysicsWorld::Impl::AddToWorld(BodyRec* b) {
     b->inWorld = true;
 }
 
-void PhysicsWorld::Impl::RemoveFromWorld(BodyRec* b) {
+namespace {
+// Wakes the sleeping bodies near an object that is about to go or change: Bullet would leave a
+// pile asleep in the air when its support is removed.
+struct WakeCallback final : btBroadphaseAabbCallback {
+    const btCollisionObject* self = nullptr;
+    bool process(const btBroadphaseProxy* p) override {
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        if (o != self && !o->isStaticOrKinematicObject() && o->getActivationState() == ISLAND_SLEEPING)
+            o->activate();
+        return true;
+    }
+};
+}  // namespace
+
+void PhysicsWorld::Impl::RemoveFromWorld(BodyRec* b, bool wakeNeighbours) {
     if (!b->inWorld) return;
+    if (wakeNeighbours && b->kind != Kind::Trigger && b->obj->getCollisionShape()) {
+        btVector3 lo, hi;
+        b->obj->getCollisionShape()->getAabb(b->obj->getWorldTransform(), lo, hi);
+        const btVector3 pad(0.05f, 0.05f, 0.05f);
+        WakeCallback cb;
+        cb.self = b->obj.get();
+        broadphase->aabbTest(lo - pad, hi + pad, cb);
+    }
     if (btRigidBody* body = b->body())
         world->removeRigidBody(body);
     else
@@ -594,6 +616,9 @@ void PhysicsWorld::Impl::ForgetCollider(Collider* c) {
 void PhysicsWorld::Impl::ColliderShapeChanged(Collider* c) {
     ColliderRec* r = c->rec_.p;
     if (!r) return;
+    // Nothing in the world may still use the old shape once it is rebuilt.
+    if (r->body) RemoveFromWorld(r->body);
+    if (r->own) RemoveFromWorld(r->own);
     r->stale = true;
     Reassign(r);  // a trigger switch moves it between a body part and its own object
     if (r->body) r->body->rebuild = true;

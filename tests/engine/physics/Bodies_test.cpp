@@ -21,6 +21,17 @@ TEST_F(PhysicsTest, FallingBodyLandsOnStaticBoxAndSleeps) {
     EXPECT_NEAR(ball->transform()->position().y, 1.0f, 0.03f);
     EXPECT_NEAR(glm::length(rb->velocity()), 0.f, 1e-3f);
     EXPECT_TRUE(rb->IsSleeping());
+
+    // A push on a sleeping body wakes it (Bullet alone would drop it).
+    rb->AddForce({0, 5, 0}, ForceMode::Impulse);
+    EXPECT_FALSE(rb->IsSleeping());
+    Steps(1);
+    EXPECT_GT(rb->velocity().y, 4.f);
+    Frames(120);
+    rb->Sleep();
+    EXPECT_TRUE(rb->IsSleeping());
+    rb->WakeUp();
+    EXPECT_FALSE(rb->IsSleeping());
 }
 
 TEST_F(PhysicsTest, MassZeroIsNegligibleNotStatic) {
@@ -373,4 +384,21 @@ TEST_F(PhysicsTest, SceneLoadGivesAFreshWorldKeepingKeptBodies) {
     Frames(120);
     EXPECT_NEAR(kept->transform()->position().y, 1.f, 0.03f);
     EXPECT_EQ(PhysicsWorld::Get()->bodyCount(), 2);
+}
+
+TEST_F(PhysicsTest, RemovingTheSupportWakesWhatRestsOnIt) {
+    Box("floor", {0, -10, 0}, {10, 1, 10});
+    GameObject* shelf = Box("shelf", {0, 0, 0}, {2, 1, 2});
+    GameObject* crate = Box("crate", {0, 1, 0}, {1, 1, 1});
+    crate->AddComponent<Rigidbody>();
+    GameObject* ball = Ball("ball", {0, 2, 0});
+    Frames(200);
+    ASSERT_TRUE(ball->GetComponent<Rigidbody>()->IsSleeping());
+    shelf->SetActive(false);
+    Frames(90);
+    EXPECT_NEAR(crate->transform()->position().y, -9.f, 0.05f);
+    EXPECT_NEAR(ball->transform()->position().y, -8.f, 0.05f);  // the pile falls together
+    Destroy(crate);
+    Frames(90);
+    EXPECT_NEAR(ball->transform()->position().y, -9.f, 0.05f);
 }

@@ -365,3 +365,29 @@ TEST_F(ContactsTest, PairRulesByKind) {
             EXPECT_GE(Count(log, a + "." + cases[i].expected + "(" + b + ")"), 1) << "case " << i;
     }
 }
+
+TEST_F(ContactsTest, ShapeChangesAtRunTime) {
+    GameObject* floor = Box("floor", {0, 0, 0}, {10, 1, 10});
+    floor->AddComponent<Listener>();
+    GameObject* ball = Ball("ball", {0, 2, 0});
+    ball->AddComponent<Listener>();
+    Frames(200);
+    EXPECT_NEAR(ball->transform()->position().y, 1.f, 0.03f);
+    ASSERT_TRUE(ball->GetComponent<Rigidbody>()->IsSleeping());
+    Take();
+    // A bigger floor lifts the resting ball; turned into a trigger it lets the ball fall through.
+    floor->GetComponent<BoxCollider>()->SetSize({10, 2, 10});
+    Frames(60);
+    EXPECT_NEAR(ball->transform()->position().y, 1.5f, 0.05f);
+    floor->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    ball->GetComponent<Rigidbody>()->WakeUp();
+    Frames(60);
+    EXPECT_LT(ball->transform()->position().y, -1.f);
+    auto log = Take();
+    EXPECT_EQ(Count(log, "floor.Enter(ball)"), 1);
+    EXPECT_EQ(Count(log, "floor.Exit(ball)"), 1);
+    // A sphere that grows at run time keeps its body and mass.
+    ball->GetComponent<SphereCollider>()->SetRadius(1.f);
+    EXPECT_EQ(ball->GetComponent<Collider>()->attachedRigidbody(), ball->GetComponent<Rigidbody>());
+    EXPECT_NEAR(ball->GetComponent<Collider>()->bounds().extents.x, 1.f, 1e-5f);
+}
