@@ -15,6 +15,11 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/TextMesh.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Sprites.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIDrawList.h"
 
 using namespace engine;
@@ -66,6 +71,43 @@ void BuildStop() {
     }
 }
 
+// The UI benchmark's canvas: 20 images (rounded, sprites, a radial timer), 10 wrapped labels, 10
+// buttons with labels and shadows, roughly a win screen over the HUD.
+void BuildCanvas() {
+    Canvas* c = CreateCanvas("Canvas");
+    auto add = [&](glm::vec2 pos, glm::vec2 size) {
+        GameObject* go = CreateUIObject("w", c->transform());
+        GetRect(go)->SetPlacement({0.5f, 0.5f}, pos, size);
+        return go;
+    };
+    for (int i = 0; i < 20; ++i) {
+        auto* img = add({(i % 5) * 200.f - 400.f, (i / 5) * 200.f + 200.f}, {180, 180})->AddComponent<Image>();
+        if (i % 3 == 0) img->sprite = UISprites::Get("Star");
+        img->cornerRadius = i % 3 == 1 ? 30.f : 0.f;
+        if (i == 7) {
+            img->type = ImageType::Filled;
+            img->fillMethod = FillMethod::Radial360;
+            img->fillAmount = 0.63f;
+        }
+    }
+    for (int i = 0; i < 10; ++i) {
+        auto* t = add({0, -200.f - i * 60.f}, {900, 60})->AddComponent<Text>();
+        t->text = "Label number " + std::to_string(i) + " wraps when it grows too long for its line";
+        t->fontSize = 28;
+    }
+    for (int i = 0; i < 10; ++i) {
+        GameObject* b = add({(i % 2) * 500.f - 250.f, -800.f + (i / 2) * 40.f}, {400, 120});
+        b->AddComponent<Image>()->cornerRadius = 40;
+        b->AddComponent<Shadow>();
+        b->AddComponent<Button>();
+        GameObject* l = CreateUIObject("label", b->transform());
+        GetRect(l)->SetStretch();
+        auto* t = l->AddComponent<Text>();
+        t->text = "CLAIM x3";
+        t->alignment = TextAnchor::MiddleCenter;
+    }
+}
+
 }  // namespace
 
 static void BM_NullFrame_StopWith300Passengers(benchmark::State& state) {
@@ -114,45 +156,14 @@ static void BM_GLFrame_500Boxes300Capsules40Widgets(benchmark::State& state) {
         c->transform()->SetPosition({(i % 20) - 10.f, 2.5f, (i / 20) * 1.5f});
         c->GetComponent<MeshRenderer>()->material()->color = {0.2f, 0.6f, 0.9f - 0.001f * i, 1};
     }
-    // Canvas: 30 panels and buttons (rounded, solid) and 10 text widgets sharing a glyph atlas.
-    FontPtr font = Font::Default(true);
-    auto fillCanvas = [&] {
-        auto& ui = FrameUIDrawList();
-        ui.Clear();
-        for (int i = 0; i < 30; ++i) {
-            UIQuad q;
-            q.min = {20.f + (i % 5) * 100.f, 40.f + (i / 5) * 120.f};
-            q.max = q.min + glm::vec2(90, 100);
-            q.color = {1, 1, 1, 0.9f};
-            q.cornerRadius = 12;
-            ui.quads.push_back(q);
-        }
-        if (!font) return;
-        for (int w = 0; w < 10; ++w) {
-            float pen = 30.f;
-            for (char ch : std::string("Level 12")) {
-                const Glyph& g = font->Find(static_cast<uint32_t>(ch));
-                float k = 32.f / font->bakedPixelHeight();
-                UIQuad q;
-                q.min = {pen + g.x0 * k, 800.f - w * 40.f + g.y0 * k};
-                q.max = {pen + g.x1 * k, 800.f - w * 40.f + g.y1 * k};
-                q.uvMin = {g.u0, g.v0};
-                q.uvMax = {g.u1, g.v1};
-                q.texture = &font->atlas();
-                q.color = {0.1f, 0.1f, 0.1f, 1};
-                ui.quads.push_back(q);
-                pen += g.advance * k;
-            }
-        }
-    };
-    fillCanvas();
+    BuildCanvas();
     rt.Frame(1.f / 60.f);
     gl->DrawOffscreen(540, 960);
     for (auto _ : state) {
         rt.Frame(1.f / 60.f);
-        fillCanvas();
         gl->DrawOffscreen(540, 960);
     }
+    state.counters["uiQuads"] = gl->stats().uiQuads;
     state.counters["drawCalls"] = gl->stats().drawCalls;
     state.counters["meshDrawCalls"] = gl->stats().meshDrawCalls;
     state.counters["uiDrawCalls"] = gl->stats().uiDrawCalls;

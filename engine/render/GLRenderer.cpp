@@ -627,7 +627,11 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
         static const std::vector<UIQuad> none;
         for (const auto* list : {frame.ui ? &frame.ui->quads : &none, &frame.uiOverlay})
         for (const UIQuad& q : *list) {
-            if (runs.empty() || runs.back().tex != q.texture) runs.push_back({q.texture, verts.size(), 0});
+            // Same rule as the renderer's count: solid quads join the open run.
+            if (runs.empty() || (q.texture && runs.back().tex && q.texture != runs.back().tex))
+                runs.push_back({q.texture, verts.size(), 0});
+            else if (q.texture && !runs.back().tex)
+                runs.back().tex = q.texture;
             float mode = !q.texture ? 0.f : (q.texture->channels == 1 ? 1.f : 2.f);
             if (q.texture && q.texture->gpuTextureOverride) mode = 2.f;
             glm::vec2 c = (q.min + q.max) * 0.5f, h = glm::abs(q.max - q.min) * 0.5f;

@@ -194,17 +194,23 @@ void Renderer::BuildFrame(int width, int height) {
         }
     }
 
-    // UI: one draw per run of quads that share a texture.
+    // UI: one draw per run of quads that share a texture. Solid quads sample nothing, so they
+    // join whatever run is open (a button behind its label costs no extra draw).
     frame_.ui = &FrameUIDrawList();
     frame_.uiDrawCalls = 0;
-    const UITexture* cur = nullptr;
-    bool first = true;
+    const UITexture* runTex = nullptr;
+    bool open = false;
     for (const std::vector<UIQuad>* list : {&frame_.ui->quads, static_cast<const std::vector<UIQuad>*>(&frame_.uiOverlay)})
         for (const UIQuad& q : *list) {
-            if (first || q.texture != cur) {
+            if (!open) {
                 ++frame_.uiDrawCalls;
-                cur = q.texture;
-                first = false;
+                open = true;
+                runTex = q.texture;
+            } else if (q.texture && runTex && q.texture != runTex) {
+                ++frame_.uiDrawCalls;
+                runTex = q.texture;
+            } else if (q.texture && !runTex) {
+                runTex = q.texture;
             }
         }
     CountStats();

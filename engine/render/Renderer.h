@@ -7,7 +7,8 @@
 // colour and emission travel per instance, so hundreds of passengers with their own material
 // instances cost one instanced draw per mesh. Transparent draws are sorted back to front and
 // neighbours with the same key are merged. Each particle system is one instanced draw, all text
-// labels of one font one draw, and the UI one draw per run of quads sharing a texture.
+// labels of one font one draw, and the UI one draw per run of quads sharing a texture (solid
+// quads join any run).
 //
 // The null backend (headless) builds the same batches and counts the same draw calls the GL
 // backend issues, so figures from headless runs and tests are those of the window.

@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,9 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/TextMesh.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIDrawList.h"
 
 using namespace engine;
@@ -58,7 +62,7 @@ void BuildScene() {
     label->AddComponent<TextMesh>()->text = "Rush Stop";
 }
 
-struct Image {
+struct Shot {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
     glm::vec3 At(int x, int y) const {  // y from the top
@@ -67,8 +71,8 @@ struct Image {
     }
 };
 
-Image Load(const std::string& path) {
-    Image img;
+Shot Load(const std::string& path) {
+    Shot img;
     int n = 0;
     unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &n, 3);
     if (data) {
@@ -78,7 +82,7 @@ Image Load(const std::string& path) {
     return img;
 }
 
-void ExpectShowsScene(const Image& img, int w, int h) {
+void ExpectShowsScene(const Shot& img, int w, int h) {
     ASSERT_EQ(img.w, w);
     ASSERT_EQ(img.h, h);
     glm::vec3 centre = img.At(w / 2, h / 2);
@@ -89,10 +93,20 @@ void ExpectShowsScene(const Image& img, int w, int h) {
     EXPECT_NEAR(corner.r, kClear.r, 0.02f);
     EXPECT_NEAR(corner.g, kClear.g, 0.02f);
     EXPECT_NEAR(corner.b, kClear.b, 0.02f);
-    glm::vec3 panel = img.At(20, 20);  // top-left: the white UI panel
+    // Top-left: the white panel (canvas 260 x 200 units at 1080 x 1920 reference) and the dark
+    // strokes of its "GO" label in the middle of it.
+    float k = std::pow(2.f, 0.5f * (std::log2(w / 1080.f) + std::log2(h / 1920.f)));  // match 0.5
+    int pw = static_cast<int>(260 * k), ph = static_cast<int>(200 * k);
+    glm::vec3 panel = img.At(pw / 2, ph - 3);  // under the label
     EXPECT_GT(panel.r, 0.95f);
     EXPECT_GT(panel.g, 0.95f);
     EXPECT_GT(panel.b, 0.95f);
+    glm::vec3 rounded = img.At(0, 0);  // the rounded corner shows the clear colour
+    EXPECT_LT(rounded.r, 0.5f);
+    int dark = 0;
+    for (int y = ph / 4; y < 3 * ph / 4; ++y)
+        for (int x = pw / 4; x < 3 * pw / 4; ++x) dark += glm::length(img.At(x, y)) < 0.2f;
+    EXPECT_GT(dark, pw * ph / 40) << "the panel's label is drawn";
     // The label under the box: some light text pixels over the clear colour.
     int bright = 0;
     for (int y = h / 2 + h / 6; y < h / 2 + h / 3; ++y)
@@ -100,15 +114,21 @@ void ExpectShowsScene(const Image& img, int w, int h) {
     EXPECT_GT(bright, 20) << "the text label is drawn";
 }
 
-void FillUI(int w, int h) {
-    auto& ui = FrameUIDrawList();
-    ui.Clear();
-    UIQuad panel;
-    panel.min = {0, static_cast<float>(h) - 60};
-    panel.max = {60, static_cast<float>(h)};
-    panel.color = {1, 1, 1, 1};
-    panel.cornerRadius = 8;
-    ui.quads.push_back(panel);
+// A white rounded panel in the top-left corner of the canvas holding a black "GO" label.
+void BuildPanel() {
+    Canvas* canvas = CreateCanvas("Canvas");
+    GameObject* panel = CreateUIObject("Panel", canvas->transform());
+    GetRect(panel)->SetPlacement({0, 1}, {0, 0}, {260, 200});  // canvas units, top-left
+    auto* img = panel->AddComponent<Image>();
+    img->color = {1, 1, 1, 1};
+    img->cornerRadius = 24;
+    GameObject* label = CreateUIObject("Label", panel->transform());
+    GetRect(label)->SetStretch();
+    auto* t = label->AddComponent<Text>();
+    t->text = "GO";
+    t->fontSize = 150;
+    t->color = {0, 0, 0, 1};
+    t->alignment = TextAnchor::MiddleCenter;
 }
 
 std::string TempPng(const char* name) {
@@ -146,7 +166,7 @@ TEST(Platform, OffscreenScreenshotShowsTheScene) {
     ASSERT_TRUE(p);
     if (!dynamic_cast<GLRenderer*>(Renderer::Current())) GTEST_SKIP() << "no offscreen GL context on this machine";
     BuildScene();
-    FillUI(320, 480);
+    BuildPanel();
     for (int i = 0; i < 3; ++i) rt.Frame(p->FrameSeconds());
     std::string path = TempPng("offscreen");
     ASSERT_TRUE(p->SaveScreenshot(path));
@@ -269,7 +289,7 @@ TEST(Platform, WindowUnderXvfbDrawsTheSceneAndCloseEndsTheLoop) {
         EXPECT_EQ(Screen::width(), 360);
         EXPECT_EQ(Screen::height(), 640);
         BuildScene();
-        FillUI(360, 640);
+        BuildPanel();
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(p->PumpEvents());
             float dt = p->FrameSeconds();

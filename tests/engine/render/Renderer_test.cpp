@@ -119,22 +119,22 @@ TEST_F(SceneFixture, ParticlesTextAndUICountTheirDraws) {
     GameObject* label2 = GameObject::Create("label2");
     label2->AddComponent<TextMesh>()->text = "Cy";
 
-    UITexture atlas;
+    UITexture atlas, sprite;
     atlas.width = atlas.height = 2;
     atlas.channels = 1;
     atlas.pixels.assign(4, 255);
+    sprite = atlas;
     auto& ui = FrameUIDrawList();
-    ui.quads.push_back({{0, 0}, {100, 100}});
-    ui.quads.push_back({{10, 10}, {50, 50}});  // same (no) texture: same run
-    UIQuad glyph{{0, 0}, {10, 10}};
+    UIQuad glyph{{0, 0}, {10, 10}}, star{{0, 0}, {20, 20}};
     glyph.texture = &atlas;
-    ui.quads.push_back(glyph);
-    ui.quads.push_back({{0, 0}, {5, 5}});
+    star.texture = &sprite;
+    // panel, label glyph, button (solid: joins the open run), glyph, a sprite (new run), glyph.
+    ui.quads = {UIQuad{{0, 0}, {100, 100}}, glyph, UIQuad{{10, 10}, {50, 50}}, glyph, star, glyph};
 
     const auto& s = Frame();
     EXPECT_EQ(s.particles, 60);
     EXPECT_EQ(s.textLabels, 2);
-    EXPECT_EQ(s.uiQuads, 4);
+    EXPECT_EQ(s.uiQuads, 6);
     EXPECT_EQ(s.uiDrawCalls, 3);
     // One particle batch, one text batch (both labels share the font), three UI runs.
     EXPECT_EQ(s.drawCalls, 1 + 1 + 3);
