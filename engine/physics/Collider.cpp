@@ -62,7 +62,8 @@ Collider::Collider(const Collider& o)
     : Component(o), isTrigger_(o.isTrigger_), center_(o.center_), material_(o.material_) {}
 
 Collider::~Collider() {
-    if (PhysicsWorld* w = world_.p) {
+    // Only the world this collider registered with, and only while it still exists.
+    if (PhysicsWorld* w = world_.p; w && w == PhysicsWorld::Find()) {
         if (rec_.p) w->impl().RemoveCollider(this);
         w->impl().ForgetCollider(this);
     }
@@ -74,7 +75,7 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
-    if (world_.p) world_.p->impl().RemoveCollider(this);
+    if (world_.p && world_.p == PhysicsWorld::Find()) world_.p->impl().RemoveCollider(this);
 }
 
 void Collider::ShapeChanged() {

@@ -22,7 +22,7 @@ Rigidbody::Rigidbody(const Rigidbody& o)
       pendingAngular_(o.pendingAngular_) {}
 
 Rigidbody::~Rigidbody() {
-    if (world_.p && rec_.p) world_.p->impl().RemoveRigidbody(this);
+    if (rec_.p && world_.p == PhysicsWorld::Find()) world_.p->impl().RemoveRigidbody(this);
 }
 
 void Rigidbody::OnEnable() {
@@ -31,7 +31,7 @@ void Rigidbody::OnEnable() {
 }
 
 void Rigidbody::OnDisable() {
-    if (world_.p) world_.p->impl().RemoveRigidbody(this);
+    if (rec_.p && world_.p == PhysicsWorld::Find()) world_.p->impl().RemoveRigidbody(this);
 }
 
 void Rigidbody::SetMass(float kg) {
