@@ -1,7 +1,7 @@
 // The colour and vector text forms share one splitter and one number parser.
 #include <charconv>
 #include <fmt/format.h>
-#include <regex>
+#include <algorithm>
 #include <vector>
 
 #include "util/TColor.h"
@@ -52,10 +52,16 @@ glm::vec4 TColor::ToColor(const std::string& str) {
 glm::vec4 TColor::HexToColor(const std::string& str) {
     std::string up = str;
     for (char& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    static const std::regex re("#?(([0-9A-F]{6})|([0-9A-F]{8}))");
-    // The check is whether the text holds a match anywhere; the conversion then reads the whole
-    // text, so "#" + 7 digits matches the 6-digit form but converts to black (7 characters).
-    if (!std::regex_search(up, re)) return {0, 0, 0, 1};
+    // The check is whether the text holds "#?" and 6 or 8 hex digits anywhere, that is a run of
+    // at least 6 hex digits; the conversion then reads the whole text, so "#" + 7 digits passes
+    // the check but converts to black (7 characters).
+    auto isHex = [](char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'); };
+    int run = 0, longest = 0;
+    for (char ch : up) {
+        run = isHex(ch) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    if (longest < 6) return {0, 0, 0, 1};
     if (!up.empty() && up[0] == '#') up.erase(0, 1);
     auto pair = [&](size_t i) -> float {
         unsigned v = 0;
