@@ -26,12 +26,25 @@ void LevelBarSlot::State(EBarState state) {
                                 color, 0.2f)
             .SetLink(this);
     }
-    engine::DOScale(transform(), state == EBarState::Selected ? 1.2f : 1.f, 0.3f);
+    if (!m_Popping) ScaleToState();
+}
+
+void LevelBarSlot::ScaleToState() {
+    m_ScaleTween.Kill();
+    m_ScaleTween = engine::DOScale(transform(), m_State == EBarState::Selected ? 1.2f : 1.f, 0.3f);
 }
 
 void LevelBarSlot::Show(float delay) {
+    m_ScaleTween.Kill();
     transform()->SetLocalScale(glm::vec3(0.f));
-    engine::DOScale(transform(), 1.f, 0.4f).SetDelay(delay + 0.1f).SetEase(engine::Ease::OutBounce);
+    m_Popping = true;
+    m_ScaleTween = engine::DOScale(transform(), 1.f, 0.4f)
+                       .SetDelay(delay + 0.1f)
+                       .SetEase(engine::Ease::OutBounce)
+                       .OnComplete([this] {
+                           m_Popping = false;
+                           if (m_State == EBarState::Selected) ScaleToState();
+                       });
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/tasks/Tween.h"
 
 namespace engine {
 class Image;
@@ -37,13 +38,17 @@ public:
     // scale 1.2 when Selected, else 1 (0.3 s).
     void State(EBarState state);
     EBarState State() const { return m_State; }
-    // Pops in: scale 0, then to 1 over 0.4 s (out-bounce) after `delay` + 0.1 s.
+    // Pops in: scale 0, then to 1 over 0.4 s (out-bounce) after `delay` + 0.1 s. A state set
+    // before or during the pop does not fight it: its scale follows once the slot has popped in.
     void Show(float delay);
 
     void OnDestroy() override;
 
 private:
+    void ScaleToState();
     EBarState m_State = EBarState::None;
+    engine::Tween m_ScaleTween;
+    bool m_Popping = false;
 };
 
 }  // namespace ui

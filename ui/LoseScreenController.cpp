@@ -6,7 +6,7 @@
 #include "game/Constants.h"
 #include "game/GameController.h"
 #include "sdk/Sundrel.h"
-#include "ui/RewardedOffer.h"
+#include "game/RewardedVideo.h"
 #include "ui/ScaleWindow.h"
 #include "ui/UIData.h"
 #include "ui/Widgets.h"
@@ -101,7 +101,7 @@ void LoseScreenController::Show() {
 void LoseScreenController::OnRVButton() {
     using namespace Constants::Tracking::RV;
     engine::Ref<LoseScreenController> self = this;
-    RewardedOffer::Request(m_AnalyticsManager, {{c_RV_TYPE, c_RV_SKIP}}, [self](bool watched) {
+    RewardedVideo::Show(c_RV_SKIP, [self](bool watched) {
         if (self) self->RVWatched(watched);
     });
     _fillSequence.Kill();

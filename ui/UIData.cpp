@@ -9,7 +9,7 @@
 #include "game/Constants.h"
 #include "game/GameController.h"
 #include "ui/CanvasController.h"
-#include "ui/RewardedOffer.h"
+#include "game/RewardedVideo.h"
 #include "ui/Widgets.h"
 
 namespace ui {
@@ -54,7 +54,7 @@ engine::Routine UIData::WaitReplayRoutine(float time) {
 
 void UIData::Revive() {
     using namespace Constants::Tracking::RV;
-    RewardedOffer::Request(m_AnalyticsManager, {{c_RV_TYPE, c_RV_REVIVE}}, [](bool watched) {
+    RewardedVideo::Show(c_RV_REVIVE, [](bool watched) {
         if (!watched) return;
         if (GameController* gc = GameController::Instance()) gc->OnRevive();
     });

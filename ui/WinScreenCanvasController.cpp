@@ -14,7 +14,7 @@
 #include "game/Constants.h"
 #include "game/GameController.h"
 #include "sdk/Sundrel.h"
-#include "ui/RewardedOffer.h"
+#include "game/RewardedVideo.h"
 #include "ui/ScaleUIEffect.h"
 #include "ui/ScaleWindow.h"
 #include "ui/StarProgress.h"
@@ -244,32 +244,26 @@ void WinScreenCanvasController::Hide() {
     SetObjectActive(Confetti.get(), false);
 }
 
-void WinScreenCanvasController::TrackClaim(const char* eventId) {
-    using namespace Constants::Tracking;
-    RewardedOffer::Track(m_AnalyticsManager, eventId,
-                         {{RV::c_RV_TYPE, RV::c_RV_CLAIM}, {c_LEVEL_BONUS, GameController::Level % 5 == 0}});
-}
-
 void WinScreenCanvasController::ONRVButton() {
     OnClose.Invoke();
     if (_alreadyClicked) return;
     _alreadyClicked = true;
-    TrackClaim(Constants::Tracking::RV::c_RV_START_ID);
+    using namespace Constants::Tracking;
     engine::Ref<WinScreenCanvasController> self = this;
-    Sundrel::ShowRewardedVideo([self](bool completed) {
-        if (self) self->RVWatched(completed);
-    });
+    RewardedVideo::Show(
+        RV::c_RV_CLAIM,
+        [self](bool completed) {
+            if (self) self->RVWatched(completed);
+        },
+        {{c_LEVEL_BONUS, GameController::Level % 5 == 0}});
 }
 
 void WinScreenCanvasController::RVWatched(bool completed) {
-    using namespace Constants::Tracking::RV;
     GameController* gc = GameController::Instance();
     if (!completed) {
-        TrackClaim(c_RV_CANCELLED_ID);
         if (gc) gc->NextLevel();
         return;
     }
-    TrackClaim(c_RV_WATCHED_ID);
     SetObjectActive(RVButton.get(), false);
     // The level's money was paid in during play; the claim pays it twice more.
     if (economy::MoneyManager* m = economy::MoneyManager::Instance()) m->AddMoney(2.0 * _moneyEarned);

@@ -105,7 +105,6 @@ private:
     void OfferClaim();
     void RefreshClaim();
     void RVWatched(bool completed);
-    void TrackClaim(const char* eventId);
     void SetStarCountText(int count);
     bool StarsOn() const;
 
