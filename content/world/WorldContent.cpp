@@ -477,15 +477,13 @@ GameObject* MakeEnvironment(const EnvLook& look, EEnvironmentType kind) {
     Baker back;
     switch (kind) {
         case EEnvironmentType::CITY:
-            // The pavement across the road with its lamps and trees.
+            // The pavement across the road with low planters (nothing tall between the camera
+            // and the vehicles).
             back.Box({-150.f, -0.3f, -14.f}, {700.f, 0.6f, 4.8f}, Hex(0xB9BCB4));
             for (int i = 0; i < 40; ++i) {
                 float x = 120.f - 14.f * static_cast<float>(i);
-                back.Box({x, 1.6f, -12.4f}, {0.14f, 3.8f, 0.14f}, kSteel);
-                back.Box({x, 3.5f, -12.1f}, {0.25f, 0.14f, 0.8f}, kSteel);
-                back.Box({x, 3.4f, -11.75f}, {0.35f, 0.12f, 0.3f}, Hex(0xFFF2B0));
-                back.Box({x + 7.f, 0.8f, -14.5f}, {0.3f, 1.6f, 0.3f}, kDarkWood);
-                back.Mesh(engine::Primitives::Sphere(0.5f, 7, 4), {x + 7.f, 2.3f, -14.5f}, {2.2f, 2.f, 2.2f}, kLeaf);
+                back.Box({x, 0.3f, -14.f}, {1.6f, 0.6f, 1.2f}, Hex(0x8C7B6B));
+                back.Mesh(engine::Primitives::Sphere(0.5f, 7, 4), {x, 0.75f, -14.f}, {1.5f, 0.8f, 1.1f}, kLeaf);
             }
             for (int i = 0; i < 24; ++i) {
                 float h = 20.f + static_cast<float>((i * 37) % 23);
@@ -595,7 +593,7 @@ GameObject* BuildRig() {
 // Fits the rig to the world: the camera controller moves the rig (so the road markers and the
 // walls travel with the camera); the road runs along the driving lane (z = -5.5, top y = -0.4)
 // with its stopping point at the centre of the waiting area, 5 before the stop; the road and the
-// walls get their colliders.
+// walls get their colliders; the camera looks at the waiting area.
 void FitRig(GameObject* rig, GameController* gc) {
     auto* controller = rig->GetComponent<CameraController>();
     if (!controller) controller = rig->AddComponent<CameraController>();
@@ -608,6 +606,12 @@ void FitRig(GameObject* rig, GameController* gc) {
             glm::vec3 p = marker->localPosition();
             marker->SetLocalPosition({p.x, 0.f, 0.f});
         }
+    }
+    // The view: centred on the waiting area, far enough back that a long vehicle and the whole
+    // crowd fit the portrait screen (about 20 units across at the road).
+    if (Transform* cam = rig->transform()->Find("Main Camera")) {
+        cam->SetLocalPosition({0.f, 20.f, -24.f});
+        cam->SetLocalEulerAngles({40.f, 0.f, 0.f});
     }
     if (Transform* walls = rig->transform()->Find("GroundWalls"))
         for (Transform* w : walls->children())
