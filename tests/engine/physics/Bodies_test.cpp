@@ -1,6 +1,7 @@
 // Rigid bodies: gravity and rest, mass 0, freezes, forces and explosions, kinematic and parented
 // carrying, compound bodies, scale, determinism.
 #include <cstring>
+#include <functional>
 
 #include "PhysicsFixture.h"
 #include "engine/core/Random.h"
@@ -401,4 +402,97 @@ TEST_F(PhysicsTest, RemovingTheSupportWakesWhatRestsOnIt) {
     Destroy(crate);
     Frames(90);
     EXPECT_NEAR(ball->transform()->position().y, -9.f, 0.05f);
+}
+
+TEST_F(PhysicsTest, ColliderGeometryTable) {
+    // Bounds and nearest points from the transform, for every shape and capsule axis.
+    struct Case {
+        const char* what;
+        std::function<Collider*(GameObject*)> add;
+        glm::vec3 scale;
+        glm::vec3 extents;      // world half size
+        glm::vec3 probe, near;  // a point and the nearest point of the volume to it
+    } cases[] = {
+        {"box",
+         [](GameObject* g) { return g->AddComponent<BoxCollider>(glm::vec3(1, 2, 3)); },
+         {1, 1, 1},
+         {0.5f, 1, 1.5f},
+         {5, 0, 0},
+         {0.5f, 0, 0}},
+        {"scaled box",
+         [](GameObject* g) { return g->AddComponent<BoxCollider>(glm::vec3(1, 1, 1)); },
+         {2, 4, 1},
+         {1, 2, 0.5f},
+         {0, 9, 0},
+         {0, 2, 0}},
+        {"sphere",
+         [](GameObject* g) { return g->AddComponent<SphereCollider>(0.5f); },
+         {1, 3, 1},
+         {1.5f, 1.5f, 1.5f},
+         {0, 0, 4},
+         {0, 0, 1.5f}},
+        {"capsule y",
+         [](GameObject* g) { return g->AddComponent<CapsuleCollider>(0.5f, 3.f, 1); },
+         {1, 1, 1},
+         {0.5f, 1.5f, 0.5f},
+         {0, 5, 0},
+         {0, 1.5f, 0}},
+        {"capsule x",
+         [](GameObject* g) { return g->AddComponent<CapsuleCollider>(0.5f, 3.f, 0); },
+         {1, 1, 1},
+         {1.5f, 0.5f, 0.5f},
+         {-5, 0, 0},
+         {-1.5f, 0, 0}},
+        {"capsule z, centred off",
+         [](GameObject* g) { return g->AddComponent<CapsuleCollider>(0.5f, 3.f, 2, glm::vec3(0, 1, 0)); },
+         {1, 1, 1},
+         {0.5f, 0.5f, 1.5f},
+         {0, 1, -5},
+         {0, 1, -1.5f}},
+        {"short capsule is a sphere",
+         [](GameObject* g) { return g->AddComponent<CapsuleCollider>(1.f, 1.f, 1); },
+         {1, 1, 1},
+         {1, 1, 1},
+         {0, 3, 0},
+         {0, 1, 0}},
+    };
+    for (auto& c : cases) {
+        GameObject* g = GameObject::Create(c.what);
+        g->transform()->SetLocalScale(c.scale);
+        Collider* col = c.add(g);
+        Bounds b = col->bounds();
+        EXPECT_NEAR(glm::length(b.extents - c.extents), 0.f, 1e-5f) << c.what;
+        EXPECT_NEAR(glm::length(col->ClosestPoint(c.probe) - c.near), 0.f, 1e-5f) << c.what;
+        EXPECT_EQ(col->ClosestPoint(b.center), b.center) << c.what << ": inside is itself";
+    }
+}
+
+TEST_F(PhysicsTest, MaterialsSetFrictionAndBounce) {
+    auto slick = std::make_shared<PhysicMaterial>();
+    slick->dynamicFriction = 0.f;
+    slick->frictionCombine = PhysicMaterialCombine::Minimum;
+    auto bouncy = std::make_shared<PhysicMaterial>();
+    bouncy->bounciness = 0.9f;
+    bouncy->bounceCombine = PhysicMaterialCombine::Maximum;
+
+    Box("floor", {0, 0, 0}, {40, 1, 40});
+    GameObject* rough = Box("rough", {0, 1, -5}, {1, 1, 1});
+    GameObject* ice = Box("ice", {0, 1, 5}, {1, 1, 1});
+    ice->GetComponent<Collider>()->SetMaterial(slick);
+    GameObject* ball = Ball("ball", {10, 4, 0});
+    ball->GetComponent<Collider>()->SetMaterial(bouncy);
+    for (auto* g : {rough, ice}) g->AddComponent<Rigidbody>();
+    Frames(30);
+    for (auto* g : {rough, ice}) g->GetComponent<Rigidbody>()->SetVelocity({4, 0, 0});
+    float peak = 0;
+    bool landed = false;
+    for (int i = 0; i < 90; ++i) {
+        rt.Frame(physics_test::kFrame);
+        float y = ball->transform()->position().y;
+        if (y < 1.2f) landed = true;
+        if (landed) peak = std::max(peak, y);
+    }
+    EXPECT_LT(rough->transform()->position().x, 2.f) << "0.6 friction stops it within ~1.4 m";
+    EXPECT_GT(ice->transform()->position().x, 5.f) << "no friction: it keeps sliding";
+    EXPECT_GT(peak, 2.5f) << "a bouncy ball comes back up most of its 3 m drop";
 }
