@@ -131,6 +131,8 @@ Collider* ColliderOf(const BodyRec* b, int index) {
 
 PhysicsWorld::Impl::Impl() {
     filter = std::make_unique<Filter>();
+    // Process-wide Bullet hooks; they read our records through the objects' user pointers and
+    // fall back to the average for objects without one.
     gCalculateCombinedFrictionCallback = &CombinedFriction;
     gCalculateCombinedRestitutionCallback = &CombinedRestitution;
     CreateBulletWorld();
@@ -1042,6 +1044,8 @@ void PhysicsWorld::Impl::SendTo(GameObject* go, EventType type, Collider* self, 
             }
         } catch (const std::exception& ex) {
             Log::Exception(c->TypeName(), std::string("contact callback: ") + ex.what());
+        } catch (...) {
+            Log::Exception(c->TypeName(), "contact callback: unknown exception");
         }
     }
     scratchComponents.resize(base);
