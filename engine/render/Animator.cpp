@@ -37,6 +37,21 @@ AnimationClip AnimationClip::Procedural(std::string name, float length, std::fun
     return c;
 }
 
+AnimationClip AnimationClip::Rest(std::string name, std::string targetPath) {
+    AnimationClip c;
+    c.name = std::move(name);
+    c.length = 1.f;
+    c.apply = [path = std::move(targetPath)](Animator& a, float) {
+        Transform* target = path.empty() ? a.transform() : a.transform()->Find(path);
+        if (!target) return;
+        const Animator::RestPose& rest = a.RestPoseOf(target);
+        target->SetLocalPosition(rest.position);
+        target->SetLocalRotation(rest.rotation);
+        target->SetLocalScale(rest.scale);
+    };
+    return c;
+}
+
 AnimatorState& AnimatorLayer::AddState(const std::string& stateName, AnimationClip clip) {
     if (AnimatorState* s = FindState(stateName)) {
         s->clip = std::move(clip);

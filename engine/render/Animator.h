@@ -45,6 +45,9 @@ struct AnimationClip {
     // `targetPath` is a child path below the animator's object ("" for the object itself).
     static AnimationClip Procedural(std::string name, float length, std::function<Pose(float t)> pose,
                                     std::string targetPath = "", bool loop = false);
+    // Puts the target back to its rest pose on every channel (for a resting state such as a
+    // closed lid, so entering it again, or restarting the animator, resets the object).
+    static AnimationClip Rest(std::string name, std::string targetPath = "");
 };
 
 enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
@@ -63,7 +66,7 @@ struct AnimatorTransition {
 
 struct AnimatorState {
     std::string name;
-    AnimationClip clip;  // clip.apply may be empty (an idle state)
+    AnimationClip clip;  // clip.apply may be empty (an idle state: the pose is left as it is)
     float speed = 1.f;
     std::vector<AnimatorTransition> transitions;
 };

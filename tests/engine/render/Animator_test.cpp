@@ -23,7 +23,7 @@ AnimatorControllerPtr BrakeController() {
     // A chest: Closed --Open=true--> Opening --end--> Open (holds).
     auto& lid = c->layers.emplace_back();
     lid.name = "Lid";
-    lid.AddState("Closed");
+    lid.AddState("Closed", AnimationClip::Rest("Closed", "Lid"));
     lid.AddState("Opening", AnimationClip::Procedural("Opening", 0.4f, [](float t) {
         AnimationClip::Pose p;
         p.euler.x = -100.f * t;
@@ -97,9 +97,18 @@ TEST(Animator, BoolOpensAndHoldsPlayJumpsAndDisablingRestarts) {
     anim->Play("NoSuchState");  // logged, state kept
     EXPECT_TRUE(anim->IsInState("Brake"));
 
+    // Open again, then the chest is reset by switching its animator off and on: it starts over
+    // in the default state, whose rest clip closes the lid.
+    anim->SetBool("Open", true);
+    for (int i = 0; i < 30; ++i) rt.Frame(dt);
+    EXPECT_EQ(anim->GetCurrentStateName(1), "Open");
+    anim->SetBool("Open", false);
     anim->SetEnabled(false);
     rt.Frame(dt);
+    EXPECT_GT(glm::degrees(glm::angle(lid->transform()->localRotation())), 90.f);  // left as it was
     anim->SetEnabled(true);
     rt.Frame(dt);
     EXPECT_TRUE(anim->IsInState("Idle"));
+    EXPECT_EQ(anim->GetCurrentStateName(1), "Closed");
+    EXPECT_NEAR(glm::degrees(glm::angle(lid->transform()->localRotation())), 0.f, 0.01f);
 }
