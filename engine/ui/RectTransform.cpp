@@ -8,8 +8,18 @@
 namespace engine {
 
 void RectTransform::AdoptTransformMoves() const {
-    if (!hasWritten_ || !gameObject()) return;
+    if (!gameObject()) return;
     glm::vec2 now(transform()->localPosition());
+    if (!hasWritten_) {
+        // Until the first layout the Transform's local position is the truth (an object placed
+        // by SetLocalPosition before it was ever laid out stays where it was put).
+        UIRect pr = ParentRect();
+        glm::vec2 a0 = pr.min + pr.size() * anchorMin_, a1 = pr.min + pr.size() * anchorMax_;
+        anchoredPosition_ = now - (a0 + (a1 - a0) * pivot_);
+        written_ = now;
+        hasWritten_ = true;
+        return;
+    }
     if (now != written_) {
         anchoredPosition_ += now - written_;
         written_ = now;

@@ -10,7 +10,8 @@
 //     pivot point = parent min + parent size * lerp(anchorMin, anchorMax, pivot) + anchoredPosition
 // Layout writes the pivot point into the Transform's local position (x, y; z is kept), so the
 // Transform hierarchy (scale, rotation) carries the rectangle to the screen. Moving the
-// Transform's local position directly (a tween of the local x) moves anchoredPosition with it.
+// Transform's local position directly (a tween of the local x) moves anchoredPosition with it;
+// a local position set before the first layout is kept (anchoredPosition is derived from it).
 #include <glm/glm.hpp>
 #include <string>
 

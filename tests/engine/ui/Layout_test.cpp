@@ -89,6 +89,18 @@ TEST_F(LayoutTest, ChildrenFollowParentsAndTransformMovesAreKept) {
     EXPECT_TRUE(FrameUIDrawList().quads[0].useCorners);
 }
 
+TEST_F(LayoutTest, LocalPositionSetBeforeTheFirstLayoutIsKept) {
+    GameObject* bar = CreateUIObject("bar", canvas->transform());
+    GetRect(bar)->SetPlacement({0, 1}, {0, 0}, {400, 100});  // pivot at the top-left
+    GameObject* go = GameObject::Create("hand", bar->transform());
+    go->transform()->SetLocalPosition({100, -50, 0});
+    RectTransform* rt = GetRect(go);  // added after the move
+    Frame();
+    EXPECT_EQ(glm::vec2(go->transform()->localPosition()), glm::vec2(100, -50));
+    // Default anchors (the bar's centre, 200, -50 from its pivot): anchoredPosition is relative to them.
+    EXPECT_EQ(rt->anchoredPosition(), glm::vec2(-100, 0));
+}
+
 TEST_F(LayoutTest, HorizontalAndVerticalGroups) {
     GameObject* row = CreateUIObject("row", canvas->transform());
     GetRect(row)->SetPlacement({0.5f, 0.5f}, {0, 0}, {600, 200});
