@@ -67,10 +67,14 @@ public:
     void SetUVs(std::vector<glm::vec2> uv);
     void SetTriangles(std::vector<uint32_t> tris, int subMesh = 0);
     void SetSubMeshCount(int n);
-    // In-place edits: call MarkModified() after changing the data through these.
+    // In-place edits: call MarkModified() after changing the data through these (it also
+    // refits the bounds, so a swollen mesh is never culled by its old box).
     std::vector<glm::vec3>& EditVertices() { return vertices_; }
     std::vector<glm::vec4>& EditColors() { return colors_; }
-    void MarkModified() { ++version_; }
+    void MarkModified() {
+        ++version_;
+        RecalculateBounds();
+    }
     void Clear();  // removes everything (keeps the name)
 
     void RecalculateNormals(NormalMode mode = NormalMode::Smooth);

@@ -214,7 +214,6 @@ TEST(Platform, InstancedColoursAndMeshEditsReachTheScreen) {
     ASSERT_TRUE(gl->ReadFrame(200, 200, rgb));  // first upload of the copy
     for (auto& v : own->EditVertices()) v.x += 1.5f;
     own->MarkModified();
-    own->RecalculateBounds();
     ASSERT_TRUE(gl->ReadFrame(200, 200, rgb));
     EXPECT_EQ(px(lx, 100), glm::ivec3(0, 0, 0));
     EXPECT_EQ(px(100, 100), glm::ivec3(0, 255, 0));

@@ -29,6 +29,7 @@ TEST(Mesh, NormalsFollowEditsOfTheVertices) {
     uint64_t v = m->version();
     m->EditVertices()[2].y = 1.f;
     m->MarkModified();
+    EXPECT_FLOAT_EQ(m->bounds().max().y, 1.f);  // the box follows in-place edits
     m->RecalculateNormals();
     EXPECT_GT(m->version(), v);
     glm::vec3 n0 = m->normals()[0], n1 = m->normals()[1], n3 = m->normals()[3];
