@@ -57,7 +57,12 @@ const Material* MeshRenderer::MaterialForSubMesh(int subMesh) const {
     return m ? m : Material::Default().get();
 }
 
-MeshFilter* MeshRenderer::filter() const { return gameObject() ? gameObject()->GetComponent<MeshFilter>() : nullptr; }
+MeshFilter* MeshRenderer::filter() const {
+    if (MeshFilter* f = filter_.get(); f && f->gameObject() == gameObject()) return f;
+    MeshFilter* f = gameObject() ? gameObject()->GetComponent<MeshFilter>() : nullptr;
+    filter_ = f;
+    return f;
+}
 
 Bounds MeshRenderer::bounds() const {
     MeshFilter* f = filter();

@@ -64,6 +64,7 @@ private:
     // Slot i holds this renderer's own instance when sharedMaterials[i] is owned_[i]; a
     // material written back into the slot by game code is shared again and gets a new instance.
     std::vector<const Material*> owned_;
+    mutable Ref<MeshFilter> filter_;  // cached lookup (never copied: a copy finds its own)
 };
 
 }  // namespace engine
