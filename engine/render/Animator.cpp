@@ -139,9 +139,12 @@ int Animator::layerCount() const { return controller ? static_cast<int>(controll
 void Animator::EnsureLayers() {
     if (!controller) {
         layers_.clear();
+        built_ = nullptr;
         return;
     }
-    if (layers_.size() == controller->layers.size()) return;
+    // A controller swapped at run time (or grown) starts over in its default states.
+    if (built_ == controller.get() && layers_.size() == controller->layers.size()) return;
+    built_ = controller.get();
     layers_.assign(controller->layers.size(), {});
     for (size_t i = 0; i < controller->layers.size(); ++i) {
         const AnimatorLayer& l = controller->layers[i];
@@ -255,8 +258,8 @@ void Animator::Tick(float dt) {
     if (!controller) return;
     for (size_t li = 0; li < layers_.size(); ++li) {
         LayerState& ls = layers_[li];
-        if (ls.state < 0) continue;
         const AnimatorLayer& layer = controller->layers[li];
+        if (ls.state < 0 || ls.state >= static_cast<int>(layer.states.size())) continue;
         const AnimatorState& cur = layer.states[ls.state];
         const AnimatorTransition* fire = nullptr;
         for (auto& tr : cur.transitions)
@@ -302,6 +305,7 @@ void Animator::LateUpdate() { Tick(unscaledTime ? Time::unscaledDeltaTime() : Ti
 void Animator::OnDisable() {
     // Re-enabling starts again from the default state; the pose stays where it was left.
     layers_.clear();
+    built_ = nullptr;
 }
 
 }  // namespace engine

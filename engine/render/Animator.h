@@ -161,6 +161,7 @@ private:
     std::map<std::string, float> floats_;
     std::map<std::string, int> ints_;
     std::vector<LayerState> layers_;
+    const AnimatorController* built_ = nullptr;  // the controller layers_ was made for
     // By the transform's handle (never its address: a replaced child must not inherit a pose).
     std::map<uint64_t, RestPose> rest_;  // never copied: a copy captures its own
 };

@@ -520,6 +520,7 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
     if (frame.views.empty()) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     }
 
     glm::vec3 sky, eq, ground;
@@ -532,12 +533,15 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
     }
 
     for (const CameraView& v : frame.views) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (v.clearFlags == CameraClearFlags::SolidColor) {
             glClearColor(v.background.r, v.background.g, v.background.b, 1.f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         } else if (v.clearFlags == CameraClearFlags::Depth) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
+        // The window stays opaque whatever alpha the materials carry (compositors show it).
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         glUseProgram(g.meshProg);
         glUniformMatrix4fv(g.mViewProj, 1, GL_FALSE, &v.viewProjection[0][0]);
         glm::vec3 toLight = frame.sun.present ? frame.sun.toLight : glm::vec3(0, 1, 0);
@@ -660,6 +664,7 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
         glEnable(GL_DEPTH_TEST);
     }
     glBindVertexArray(0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     g.Collect();
     if (GLenum err = glGetError(); err != GL_NO_ERROR) {
         static int reported = 0;

@@ -111,4 +111,15 @@ TEST(Animator, BoolOpensAndHoldsPlayJumpsAndDisablingRestarts) {
     EXPECT_TRUE(anim->IsInState("Idle"));
     EXPECT_EQ(anim->GetCurrentStateName(1), "Closed");
     EXPECT_NEAR(glm::degrees(glm::angle(lid->transform()->localRotation())), 0.f, 0.01f);
+
+    // A controller swapped in at run time (same layer count, fewer states) starts in its own
+    // default states rather than indexing the old ones.
+    auto single = std::make_shared<AnimatorController>();
+    single->layer().AddState("Only");
+    single->layers.emplace_back().AddState("Other");
+    anim->Play("Brake");
+    anim->controller = single;
+    rt.Frame(dt);
+    EXPECT_EQ(anim->GetCurrentStateName(0), "Only");
+    EXPECT_EQ(anim->GetCurrentStateName(1), "Other");
 }
