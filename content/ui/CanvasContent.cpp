@@ -271,14 +271,14 @@ void BuildHud(ui::CanvasController* cc, Transform* canvas) {
 
     // Money, top left: always visible during play.
     GameObject* money = Node("Money", hud->transform());
-    Place(money, kTopLeft, {200.f, -90.f}, {340.f, 100.f});
+    Place(money, kTopLeft, {30.f, -40.f}, {310.f, 100.f});
     AddImage(money, kPill, 50.f)->raycastTarget = false;
-    Icon(money->transform(), "Coin", "Coin", kWhite, {0.f, 0.5f}, {56.f, 0.f}, 76.f);
-    cc->textHudMoney = Label(money->transform(), "Text", "0", 60.f, kWhite, kLeft, {106.f + 110.f, 2.f}, {220.f, 80.f},
+    Icon(money->transform(), "Coin", "Coin", kWhite, {0.f, 0.5f}, {20.f, 0.f}, 80.f);
+    cc->textHudMoney = Label(money->transform(), "Text", "0", 60.f, kWhite, kLeft, {122.f, 2.f}, {170.f, 80.f},
                              TextAnchor::MiddleLeft);
 
     // Pause, top right.
-    Button* pause = MakeButton(hud->transform(), "PauseButton", "", kPill, kTopRight, {-90.f, -90.f}, {110.f, 110.f});
+    Button* pause = MakeButton(hud->transform(), "PauseButton", "", kPill, kTopRight, {-30.f, -35.f}, {110.f, 110.f});
     for (int i = 0; i < 2; ++i) {
         GameObject* bar = Node(fmt::format("Bar{}", i), pause->transform());
         Place(bar, kCenter, {i == 0 ? -16.f : 16.f, 0.f}, {18.f, 52.f});
@@ -288,7 +288,7 @@ void BuildHud(ui::CanvasController* cc, Transform* canvas) {
 
     // The vehicle-slot bar, top centre under the level label.
     GameObject* slots = Node("LevelBar", hud->transform());
-    Place(slots, kTop, {0.f, -250.f}, {700.f, 120.f});
+    Place(slots, kTop, {0.f, -170.f}, {760.f, 120.f});
     auto* row = slots->AddComponent<HorizontalLayoutGroup>();
     row->spacing = 22.f;
     row->childAlignment = TextAnchor::MiddleCenter;
@@ -308,7 +308,7 @@ void BuildHud(ui::CanvasController* cc, Transform* canvas) {
 
     // Leaderboard of the bots, left side, small.
     GameObject* board = Node("LeaderBoard", hud->transform());
-    Place(board, kLeft, {190.f, 260.f}, {340.f, 4 * 56.f});
+    Place(board, kLeft, {30.f, 260.f}, {340.f, 4 * 56.f});
     auto* lb = board->AddComponent<ui::LeaderBoard1>();
     for (int i = 0; i < 4; ++i) {
         GameObject* r = Node(fmt::format("Row{}", i), board->transform());
@@ -326,38 +326,41 @@ void BuildHud(ui::CanvasController* cc, Transform* canvas) {
 }
 
 void BuildHome(ui::CanvasController* cc, Transform* canvas) {
-    // Tutorial hints, one per kind, in TutorialType order.
-    GameObject* tut = Stretch("PanelTutorial", canvas);
+    GameObject* name = Stretch("PanelName", canvas);
+    cc->panelName = name;
+
+    // Tutorial hints, one per kind, in TutorialType order; part of the home panel, so they go
+    // when play starts.
+    GameObject* tut = Stretch("PanelTutorial", name->transform());
     cc->panelTutorial = tut;
     const char* hints[4] = {"HOLD TO FILL THE BUS", "HOLD, RELEASE, REPEAT", "TAP TO PLAY", "ENTER YOUR NAME"};
     for (int i = 0; i < 4; ++i) {
         GameObject* hint = Stretch(fmt::format("Tutorial{}", i), tut->transform());
-        Text* t = Label(hint->transform(), "Text", hints[i], 84.f, kWhite, kCenter, {0.f, -120.f}, {960.f, 120.f});
+        Text* t = Label(hint->transform(), "Text", hints[i], 84.f, kWhite, kCenter, {0.f, 80.f}, {960.f, 120.f});
         DropShadow(t->gameObject(), 5.f, 0.5f);
-        Icon(hint->transform(), "Hand", "Hand", kWhite, kCenter, {0.f, -300.f}, 190.f);
+        Icon(hint->transform(), "Hand", "Hand", kWhite, kCenter, {0.f, -110.f}, 190.f);
         if (i == 0) {
             GameObject* line = Node("Line", hint->transform());
-            Place(line, kCenter, {0.f, -420.f}, {520.f, 14.f});
+            Place(line, kCenter, {0.f, -230.f}, {520.f, 14.f});
             AddImage(line, {1.f, 1.f, 1.f, 0.7f}, 7.f)->raycastTarget = false;
         }
         hint->SetActive(false);
     }
 
     // Title.
-    GameObject* name = Stretch("PanelName", canvas);
-    cc->panelName = name;
     Text* title = Label(name->transform(), "Title", "RUSH STOP", 150.f, kYellow, kTop, {0.f, -360.f}, {1000.f, 180.f});
     DropShadow(title->gameObject(), 8.f, 0.55f);
-    Label(name->transform(), "Subtitle", "Fill it up. Don't burst it!", 54.f, kWhite, kTop, {0.f, -490.f}, {960.f, 80.f});
+    Text* sub = Label(name->transform(), "Subtitle", "Fill it up. Don't burst it!", 54.f, kWhite, kTop, {0.f, -560.f}, {960.f, 80.f});
+    DropShadow(sub->gameObject(), 4.f, 0.45f);
 
     // Name card at the bottom: the field and the play button.
     GameObject* card = Node("NameCard", name->transform());
-    Place(card, kBottom, {0.f, 330.f}, {900.f, 420.f});
+    Place(card, kBottom, {0.f, 150.f}, {900.f, 480.f});
     AddImage(card, kCard, 56.f);
     DropShadow(card, 16.f, 0.35f);
-    Label(card->transform(), "Caption", "YOUR NAME", 44.f, kMuted, kTop, {0.f, -60.f}, {800.f, 60.f});
+    Label(card->transform(), "Caption", "YOUR NAME", 44.f, kMuted, kTop, {0.f, -40.f}, {800.f, 60.f});
     GameObject* field = Node("NameField", card->transform());
-    Place(field, kTop, {0.f, -150.f}, {760.f, 110.f});
+    Place(field, kTop, {0.f, -112.f}, {760.f, 112.f});
     AddImage(field, {0.9f, 0.91f, 0.95f, 1.f}, 30.f);
     Text* fieldText = Label(field->transform(), "Text", "Player", 56.f, kInk, kCenter, {0.f, 0.f}, {700.f, 90.f});
     fieldText->resizeTextForBestFit = false;
@@ -365,7 +368,7 @@ void BuildHome(ui::CanvasController* cc, Transform* canvas) {
     input->textComponent = fieldText;
     input->characterLimit = 16;
     cc->inputFieldNameName = input;
-    Button* play = MakeButton(card->transform(), "PlayButton", "PLAY", kBlue, kBottom, {0.f, 100.f}, {620.f, 140.f}, "Play");
+    Button* play = MakeButton(card->transform(), "PlayButton", "PLAY", kBlue, kBottom, {0.f, 50.f}, {620.f, 150.f}, "Play");
     play->onClick.Add([cc] { cc->Play(); }, cc);
 
     // New-player hint on level 1, shown by the game controller.
@@ -405,13 +408,13 @@ void BuildLose(ui::CanvasController* cc, Transform* canvas) {
 
     GameObject* card = Card(panel->transform(), "Card", {0.f, 40.f}, {900.f, 1080.f});
     lose->m_ScaleWindow = MakeWindow(card);
-    Label(card->transform(), "Title", "OOPS!", 130.f, kRed, kTop, {0.f, -140.f}, {820.f, 160.f});
-    Label(card->transform(), "Subtitle", "The level is lost", 56.f, kMuted, kTop, {0.f, -260.f}, {820.f, 80.f}, TextAnchor::MiddleCenter,
+    Label(card->transform(), "Title", "OOPS!", 130.f, kRed, kTop, {0.f, -90.f}, {820.f, 150.f});
+    Label(card->transform(), "Subtitle", "The level is lost", 56.f, kMuted, kTop, {0.f, -250.f}, {820.f, 70.f}, TextAnchor::MiddleCenter,
           false);
 
     // The fill indicator: a ring around the heart of the revive offer.
     GameObject* ring = Node("FillRing", card->transform());
-    Place(ring, kCenter, {0.f, 60.f}, {300.f, 300.f});
+    Place(ring, kTop, {0.f, -350.f}, {300.f, 300.f});
     Image* fill = AddImage(ring, kGreen, 0.f, "Ring");
     fill->type = ImageType::Filled;
     fill->fillMethod = FillMethod::Radial360;
@@ -421,21 +424,21 @@ void BuildLose(ui::CanvasController* cc, Transform* canvas) {
     Icon(ring->transform(), "Heart", "Heart", kRed, kCenter, {0.f, 0.f}, 150.f);
     lose->FillImage = fill;
 
-    Button* revive = MakeRewardedButton(card->transform(), "ReviveButton", "REVIVE", kBottom, {0.f, 330.f}, {680.f, 150.f});
+    Button* revive = MakeRewardedButton(card->transform(), "ReviveButton", "REVIVE", kBottom, {0.f, 230.f}, {680.f, 150.f});
     auto* rv = revive->gameObject()->AddComponent<ui::RVInteractabilityButton>();
     rv->m_AvailaibleColor = kGreen;
     rv->m_UnavailaibleColor = kGrey;
     revive->onClick.Add([over] { over->Revive(); }, over);
     lose->ReviveLevelButton = rv;
 
-    Button* skip = MakeRewardedButton(card->transform(), "SkipButton", "SKIP LEVEL", kBottom, {0.f, 330.f}, {680.f, 150.f});
+    Button* skip = MakeRewardedButton(card->transform(), "SkipButton", "SKIP LEVEL", kBottom, {0.f, 230.f}, {680.f, 150.f});
     skip->onClick.Add([lose] { lose->OnRVButton(); }, lose);
     lose->SkipLevelButton = skip;
     lose->RVAvailableColor = kGreen;
     lose->RVNotAvailableColor = kGrey;
 
     GameObject* decline = Node("NoThanks", card->transform());
-    Place(decline, kBottom, {0.f, 140.f}, {520.f, 110.f});
+    Place(decline, kBottom, {0.f, 70.f}, {520.f, 110.f});
     lose->NoThanksCGroup = decline->AddComponent<CanvasGroup>();
     Button* no = MakeButton(decline->transform(), "NoThanksButton", "TRY AGAIN", {0.f, 0.f, 0.f, 0.f}, kCenter, {0.f, 0.f},
                             {520.f, 110.f}, nullptr, kMuted);
@@ -494,12 +497,12 @@ void BuildWin(ui::CanvasController* cc, Transform* canvas) {
     win->FullPanel = GetRect(card);
     win->m_ScaleWindow = MakeWindow(card);
     Transform* c = card->transform();
-    done->textLevel = Label(c, "Title", "LEVEL COMPLETE!", 96.f, kInk, kTop, {0.f, -110.f}, {860.f, 130.f});
+    done->textLevel = Label(c, "Title", "LEVEL COMPLETE!", 96.f, kInk, kTop, {0.f, -90.f}, {860.f, 130.f});
 
     // Stars.
     for (int i = 0; i < 3; ++i) {
         GameObject* star = Node(fmt::format("Star{}", i), c);
-        Place(star, kTop, {(i - 1) * 210.f, i == 1 ? -310.f : -290.f}, {i == 1 ? 210.f : 180.f, i == 1 ? 210.f : 180.f});
+        Place(star, kTop, {(i - 1) * 210.f, i == 1 ? -250.f : -275.f}, {i == 1 ? 210.f : 180.f, i == 1 ? 210.f : 180.f});
         AddImage(star, {0.f, 0.f, 0.f, 1.f}, 0.f, "Star")->raycastTarget = false;
         auto* anim = star->AddComponent<Animator>(StarEntryController());
         anim->unscaledTime = true;
@@ -508,7 +511,7 @@ void BuildWin(ui::CanvasController* cc, Transform* canvas) {
 
     // Star-chest bar.
     GameObject* barGroup = Node("StarChestBar", c);
-    Place(barGroup, kTop, {0.f, -480.f}, {760.f, 80.f});
+    Place(barGroup, kTop, {0.f, -500.f}, {700.f, 80.f});
     AddImage(barGroup, {0.86f, 0.88f, 0.93f, 1.f}, 40.f)->raycastTarget = false;
     GameObject* fillGo = Node("Fill", barGroup->transform());
     GetRect(fillGo)->SetStretch(8.f);
@@ -524,20 +527,20 @@ void BuildWin(ui::CanvasController* cc, Transform* canvas) {
 
     // Money and ranking.
     GameObject* money = Node("Money", c);
-    Place(money, kCenter, {0.f, 20.f}, {700.f, 160.f});
+    Place(money, kTop, {0.f, -630.f}, {700.f, 160.f});
     Icon(money->transform(), "Coin", "Coin", kWhite, {0.f, 0.5f}, {120.f, 0.f}, 130.f);
     win->MoneyText = Label(money->transform(), "Text", "0", 130.f, kInk, kCenter, {70.f, 6.f}, {440.f, 150.f});
-    win->PercentText = Label(c, "Percent", "You beat 2% of the players", 50.f, kMuted, kCenter, {0.f, -110.f}, {840.f, 70.f},
+    win->PercentText = Label(c, "Percent", "You beat 2% of the players", 50.f, kMuted, kTop, {0.f, -800.f}, {840.f, 64.f},
                              TextAnchor::MiddleCenter, false);
 
-    Button* claim = MakeRewardedButton(c, "ClaimButton", "CLAIM x3", kBottom, {0.f, 330.f}, {700.f, 160.f});
+    Button* claim = MakeRewardedButton(c, "ClaimButton", "CLAIM x3", kBottom, {0.f, 190.f}, {700.f, 160.f});
     claim->onClick.Add([win] { win->ONRVButton(); }, win);
     win->RVButton = claim;
     win->RVAvailableColor = kGreen;
     win->RVNotAvailableColor = kGrey;
 
     GameObject* decline = Node("NoThanks", c);
-    Place(decline, kBottom, {0.f, 140.f}, {520.f, 110.f});
+    Place(decline, kBottom, {0.f, 50.f}, {520.f, 110.f});
     win->NoThanksCGroup = decline->AddComponent<CanvasGroup>();
     Button* no = MakeButton(decline->transform(), "NoThanksButton", "No, thanks", {0.f, 0.f, 0.f, 0.f}, kCenter, {0.f, 0.f},
                             {520.f, 110.f}, nullptr, kMuted);
@@ -550,10 +553,10 @@ void BuildWin(ui::CanvasController* cc, Transform* canvas) {
 
 void BuildLevelLabel(ui::CanvasController* cc, Transform* canvas) {
     GameObject* go = Node("LevelBar0", canvas);
-    Place(go, kTop, {0.f, -110.f}, {460.f, 110.f});
+    Place(go, kTop, {0.f, -40.f}, {360.f, 100.f});
     AddImage(go, kPill, 55.f)->raycastTarget = false;
     auto* bar = go->AddComponent<ui::LevelBar1>();
-    bar->textLevel = Label(go->transform(), "Text", "LEVEL 1", 70.f, kWhite, kCenter, {0.f, 3.f}, {420.f, 96.f});
+    bar->textLevel = Label(go->transform(), "Text", "LEVEL 1", 64.f, kWhite, kCenter, {0.f, 3.f}, {320.f, 90.f});
     cc->levelBar0 = bar;
 }
 
@@ -593,6 +596,7 @@ bool RegisterCanvasContent(std::string& error) {
         Resources::RegisterTemplate(RatingPath(type), [type] { return CreateRatingWord(type); });
     }
     Resources::RegisterTemplate("UI/LevelBarSlot", [] { return CreateSlotTemplate(); });
+    RegisterScreenSandboxes();
     error = tableError;
     return tableError.empty();
 }

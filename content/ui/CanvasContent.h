@@ -22,6 +22,10 @@ bool RegisterCanvasContent(std::string& error);
 // The rating table in use (authored, or the built-in one after an error).
 const economy::MultiplierPopUpTable& RatingTable();
 
+// Sandbox scenes "ScreensHud", "ScreensWin" and "ScreensLose": the main scene opened at that
+// screen (registered with the canvas content).
+void RegisterScreenSandboxes();
+
 // BuildCanvas (declared in content/Content.h) builds the main canvas ("Canvas" with its
 // CanvasController), "MoneyManager" and "MultiplierPopUpManager" in the scene being built.
 
