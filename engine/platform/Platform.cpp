@@ -155,6 +155,11 @@ public:
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (mouseDown_ || fingerDown_)) {
+                        // A hold must not stay stuck when the release happens in another window.
+                        mouseDown_ = fingerDown_ = false;
+                        Input::Queue({PointerAction::Release, Input::mousePosition()});
+                    }
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {

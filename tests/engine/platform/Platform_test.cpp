@@ -315,6 +315,36 @@ TEST(Platform, WindowUnderXvfbDrawsTheSceneAndCloseEndsTheLoop) {
         rt.Frame(p->FrameSeconds());
         EXPECT_TRUE(Input::GetMouseButtonDown());
         EXPECT_EQ(Input::mousePosition(), glm::vec2(10, 600));
+        e.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&e);
+        ASSERT_TRUE(p->PumpEvents());
+        rt.Frame(p->FrameSeconds());
+        EXPECT_TRUE(Input::GetMouseButtonUp());
+
+        // The first finger drives the pointer; a second finger is ignored until the first lifts.
+        auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+            SDL_Event f{};
+            f.type = type;
+            f.tfinger.fingerId = id;
+            f.tfinger.x = x;
+            f.tfinger.y = y;
+            SDL_PushEvent(&f);
+        };
+        finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
+        finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);
+        ASSERT_TRUE(p->PumpEvents());
+        rt.Frame(p->FrameSeconds());
+        EXPECT_TRUE(Input::GetMouseButtonDown());
+        EXPECT_EQ(Input::mousePosition(), glm::vec2(180, 480));
+        finger(SDL_FINGERUP, 8, 0.9f, 0.9f);
+        ASSERT_TRUE(p->PumpEvents());
+        rt.Frame(p->FrameSeconds());
+        EXPECT_TRUE(Input::GetMouseButton());  // still held by the first finger
+        finger(SDL_FINGERUP, 7, 0.5f, 0.5f);
+        ASSERT_TRUE(p->PumpEvents());
+        rt.Frame(p->FrameSeconds());
+        EXPECT_TRUE(Input::GetMouseButtonUp());
+        EXPECT_EQ(Input::mousePosition(), glm::vec2(180, 320));
 
         // The window's close request ends the loop.
         SDL_Event q{};
