@@ -12,6 +12,7 @@
 #include "ui/ScaleUIEffect.h"
 #include "ui/ScaleWindow.h"
 #include "ui/TransitionView.h"
+#include "ui/View.h"
 #include "ui/Window.h"
 
 using namespace engine;
@@ -199,4 +200,27 @@ TEST_F(WindowTest, TransitionViewSlidesInFromZeroOnItsAxis) {
     EXPECT_EQ(GetRect(go)->anchoredPosition().y, 120.f);
     Seconds(0.4f);
     EXPECT_NEAR(GetRect(go)->anchoredPosition().x, 300.f, 1e-3f);
+}
+
+namespace {
+class TestView : public ui::View<TestView> {
+    RS_COMPONENT(TestView)
+};
+}  // namespace
+
+TEST_F(WindowTest, ViewIsTheScenesOneInstanceAndFadesLikeAWindow) {
+    GameObject* go = Panel("View");
+    auto* group = go->AddComponent<CanvasGroup>();
+    auto* v = go->AddComponent<TestView>();
+    v->m_Group = group;
+    v->Init();
+    EXPECT_EQ(TestView::Instance(), v);
+    v->Show();
+    EXPECT_TRUE(Inert(group));
+    Seconds(0.35f);
+    EXPECT_EQ(group->alpha, 1.f);
+    EXPECT_FALSE(Inert(group));
+    Destroy(go);
+    Frames(1);
+    EXPECT_EQ(TestView::Instance(), nullptr);
 }
