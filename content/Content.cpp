@@ -8,6 +8,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
+#include "content/passengers/PassengerContent.h"
+#include "content/vehicles/VehicleContent.h"
 #include "game/LevelTable.h"
 
 namespace content {
@@ -39,6 +41,8 @@ bool RegisterAllContent() {
     // Each owner's templates and Resources entries (one line per owner).
     if (!RegisterCanvasContent(error)) return Fail(fmt::format("the rating table cannot be used: {}", error));
     RegisterWorld();
+    if (!RegisterVehicleContent(error)) return Fail(fmt::format("the vehicle tuning cannot be used: {}", error));
+    RegisterPassengers();
 
     engine::SceneManager::Register("Preload", BuildPreload);
     engine::SceneManager::Register("Main", BuildMain);

@@ -91,6 +91,8 @@ void BuildMain(engine::Scene& scene) {
     // One builder per owner (each owner adds its line when its builder lands).
     BuildCanvas(scene);
     BuildWorld(scene);
+    BuildVehicles(scene);
+    BuildPassengers(scene);
 }
 
 }  // namespace content

@@ -1,0 +1,46 @@
+#pragma once
+// Passenger content: the passenger templates (one per section look), the physics layers
+// "PeopleMask" and "Passenger" with their collision rules, and the main scene's "PeopleSpawner".
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+class GameObject;
+class Scene;
+}  // namespace engine
+
+namespace content {
+
+// Physics layers of passengers: waiting or walking ("PeopleMask") and aboard ("Passenger").
+constexpr int kPeopleMaskLayer = 8;
+constexpr int kPassengerLayer = 9;
+
+// Passenger templates registered under "Passengers/Person<i>", in look order.
+constexpr int kPassengerLookCount = 6;
+
+// Registers the passenger templates with the resource store (once per process).
+void RegisterPassengers();
+// Names the passenger layers and sets which layers collide, in the current runtime's physics.
+void SetupPassengerLayers();
+// The "PeopleSpawner" object of the main scene, with every passenger look as a template.
+void BuildPassengers(engine::Scene& scene);
+
+// One passenger template: body colours of the two model variants, head colours.
+struct PassengerLook {
+    glm::vec4 insideColorM, insideColorF, headColorM, headColorF;
+};
+const std::vector<PassengerLook>& PassengerLooks();
+engine::GameObject* CreatePassengerTemplate(const PassengerLook& look, int lookIdx);
+
+// Collider size of a passenger (world units). Narrower than the footprint (0.45) the vehicle
+// capacity is computed from, so a full load fits on the floor without being squeezed.
+// Placed at height 0.6 (PeopleSpawner.spawnY), a 1.2 tall capsule stands on the ground.
+constexpr float kPassengerRadius = 0.2f;
+constexpr float kPassengerHeight = 1.2f;
+constexpr float kPassengerMass = 1.f;       // kg; boarded passengers become near massless
+constexpr float kPassengerDrag = 1.5f;      // 1/s: a released walker glides about 5 units
+constexpr float kPassengerFriction = 0.1f;
+
+}  // namespace content

@@ -1,0 +1,72 @@
+#pragma once
+// Vehicle content: the bus and boat templates (built from primitives) and the scene's
+// VehicleSpawner with its tuning from assets/vehicles.json.
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+class GameObject;
+class Scene;
+}  // namespace engine
+
+namespace content {
+
+// Reads assets/vehicles.json into the "Data/VehicleTuning" asset and registers the vehicle
+// templates; false with `error` saying what to fix when the table is missing or bad.
+bool RegisterVehicleContent(std::string& error);
+// Registers the templates under "Vehicles/..." only (once per process; tests use it alone).
+void RegisterVehicleTemplates();
+inline constexpr const char* kVehicleTuningAsset = "Data/VehicleTuning";
+// Adds the "VehicleSpawner" object to the scene being built, with its template lists and the
+// tuning asset (built-in values when the asset is absent, as in tests).
+void BuildVehicles(engine::Scene& scene);
+
+// The spawner's authored values (assets/vehicles.json).
+struct VehicleTuning {
+    std::vector<glm::vec4> busColors;
+    std::vector<glm::vec4> doorColors;
+    glm::vec4 busExpndColor{0.95f, 0.16f, 0.12f, 1.f};
+    float colorChangeThreshold = 0.5f;
+    float busSpeed = 0.5f;
+    float nextBusDelay = 1.f;
+    float busWaitTime = 1.f;
+    float hapticDelay = 0.1f;
+    float emojiDelay = 0.02f;
+    float secondRoadBusZ = 1.f;
+    float frictionDynamic = 0.05f;  // the material passengers get when a vehicle blows apart
+    float frictionBounce = 0.3f;
+};
+// Built-in values (used when the table cannot be read).
+VehicleTuning DefaultVehicleTuning();
+// Parses the table; on any fault returns false with `error` saying what to fix, leaving `out`
+// at the defaults.
+bool ParseVehicleTuning(const std::string& jsonText, VehicleTuning& out, std::string& error);
+// Reads and parses a tuning table file.
+bool LoadVehicleTuning(const std::string& path, VehicleTuning& out, std::string& error);
+
+// The sandbox scene "Vehicles": the whole catalogue side by side.
+void BuildVehicleSandbox(engine::Scene& scene);
+
+// Template paths, in the order of VehicleData.index.
+const std::vector<std::string>& BusTemplatePaths();
+const std::vector<std::string>& BoatTemplatePaths();
+
+// One vehicle template, as the content authors it. Interior floor of length x width (world
+// units, along x and z); capacity = length x width / 0.2025 rounded half to even.
+struct VehicleShape {
+    std::string name;
+    bool boat = false;
+    float length = 4.f;
+    float width = 2.f;
+    float height = 1.7f;
+    std::vector<float> doorX;  // door centres along the near (+z) side, vehicle-local x
+    bool swingDoors = false;   // boats: door leaves swing open as they slide
+    // Optional cabin variants: each a list of compartments split along x (fractions of the
+    // length, summing to 1); every compartment takes the door that lies in it.
+    std::vector<std::vector<float>> cabinSplits;
+};
+engine::GameObject* BuildVehicleTemplate(const VehicleShape& shape);
+
+}  // namespace content

@@ -1,0 +1,348 @@
+#include "passengers/People.h"
+
+#include <glm/gtx/norm.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/tasks/Tween.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Animator.h"
+#include "engine/render/MeshRenderer.h"
+#include "passengers/PeopleSpawner.h"
+#include "passengers/Waypoint.h"
+#include "vehicles/Door.h"
+#include "vehicles/VehicleMovement.h"
+#include "vehicles/VehicleSpawner.h"
+#include "passengers/GameLink.h"
+
+using namespace engine;
+using vehicles::Door;
+using vehicles::VehicleMovement;
+using vehicles::VehicleSpawner;
+
+namespace passengers {
+
+namespace {
+// A passenger within this distance (world units) of its waypoint target has arrived.
+constexpr float kArriveDistance = 0.1f;
+}  // namespace
+
+std::string People::skinId() const { return skin ? skin->id : std::string(); }
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void People::Awake() {
+    peopleLayer = Physics::NameToLayer("PeopleMask");
+    passengerLayer = Physics::NameToLayer("Passenger");
+    rb = GetComponent<Rigidbody>();
+    if (transform()->childCount() > 0) modelTf = transform()->GetChild(0);
+    int variants = modelTf ? modelTf->childCount() : 0;
+    ChangeModel(Random::Range(0, variants));
+}
+
+void People::Start() {
+    m_CanMove = true;
+    busSpawner = link::BusSpawner();
+    if (spawner) speed = spawner->speed;
+    // A waiting passenger stands still (kinematic) until it first walks.
+    Transform* parent = transform()->parent();
+    if (parent && parent->gameObject()->name == "PeopleSpawner" && rb) rb->SetIsKinematic(true);
+    IsBridge = link::CurrentLevelType() == LevelType::Bridge;
+    animator = GetComponent<Animator>();
+    if (MultiplierParticles) MultiplierParticles->SetActive(false);
+}
+
+void People::OnDestroy() { KillMove(); }
+
+// ---------------------------------------------------------------------------------------------
+// Per frame
+
+void People::Update() {
+    if (MultiplierParticles) {
+        const bool boosted = link::CurrentMultiplierValue() > 1.f;
+        if (MultiplierParticles->activeSelf() != boosted) MultiplierParticles->SetActive(boosted);
+    }
+
+    if (!m_CanMove || !link::IsPlaying()) return;
+    VehicleSpawner* vs = busSpawner.get();
+    if (!vs || !vs->isBusStopped()) return;
+
+    const bool overUI = link::IsPointerOverUI();
+    const bool pressed = Input::GetMouseButtonDown(0) && !overUI;
+
+    if (link::TestingIncrementalSkins() && link::IsIncrementalUiShown()) {
+        // The tap that closes the skin shop is not a tap to load.
+        if (pressed) {
+            hasToClickAgain = true;
+            link::HideIncrementalUI();
+        }
+        return;
+    }
+
+    if (pressed) {
+        KillMove();
+        hasToClickAgain = false;
+        wayPointIdx = -1;
+        hasSeatPos = false;
+    }
+
+    if (Input::GetMouseButton(0) && !overUI && !hasToClickAgain) {
+        VehicleMovement* serving = vs->currentBus.get();
+        if (insideVehicle || (serving && serving->type == BusType::Out)) {
+            VehicleMovement* own = currentBus.get();
+            if (canExit && own && own->type == BusType::Out) {
+                if (glm::distance(transform()->position(), targetPos) > kArriveDistance)
+                    MoveToPos();
+                else
+                    canExit = false;
+            }
+        } else if (IsBridge) {
+            glm::vec3 target{0.f};
+            float best = 1000.f;
+            const glm::vec3 me = transform()->position();
+            if (spawner) {
+                for (GameObject* bt : spawner->BridgeTargets()) {
+                    if (bt->IsDestroyed()) continue;
+                    glm::vec3 p = bt->transform()->position();
+                    float dist = glm::distance(me, p);
+                    if (dist < best) {
+                        best = dist;
+                        target = p;
+                    }
+                }
+            }
+            targetPos = AtOwnHeight(target);
+            WalkTowards(targetPos);
+        } else if ((currentDoor && currentDoor->isOpen) || hasSeatPos) {
+            MoveToPos();
+        } else if (serving) {
+            currentDoor = serving->GetClosestDoor(transform()->position());
+            if (currentDoor)
+                targetPos = AtOwnHeight(currentDoor->pos());  // the walk starts next frame
+            else
+                Log::Error("passengers", "NULL DOOR!!!");
+        }
+    }
+
+    if (goToBusStop) MoveToPos();
+}
+
+void People::MoveToPos() {
+    if (hasSeatPos && currentDoor && !currentDoor->isOpen) hasSeatPos = false;
+    WalkTowards(targetPos);
+}
+
+void People::WalkTowards(const glm::vec3& target) {
+    Transform* tf = transform();
+    glm::vec3 flat = target - tf->position();
+    flat.y = 0.f;
+    // Facing a point under one's own feet has no direction; keep the heading then.
+    if (glm::length2(flat) > 1e-8f) tf->LookAt(tf->position() + flat);
+    if (!rb) return;
+    if (rb->isKinematic()) rb->SetIsKinematic(false);
+    rb->SetVelocity(tf->forward() * speed);
+}
+
+glm::vec3 People::AtOwnHeight(const glm::vec3& p) const { return {p.x, transform()->position().y, p.z}; }
+
+// ---------------------------------------------------------------------------------------------
+// Contacts
+
+void People::OnTriggerEnter(Collider* other) {
+    if (other->CompareTag("BridgeTarget")) IsBridge = false;
+}
+
+void People::OnTriggerStay(Collider* other) {
+    // An alighted passenger has left play for good: it neither takes new targets nor boards.
+    if (!m_CanMove) return;
+    VehicleSpawner* vs = busSpawner.get();
+
+    if (other->CompareTag("Door") && !insideVehicle && !hasSeatPos && vs && vs->isBusStopped()) {
+        if (VehicleMovement* bus = vs->currentBus.get()) {
+            targetPos = AtOwnHeight(bus->GetCloseSeatPos(transform()->position()));
+            hasSeatPos = true;
+        }
+    }
+
+    if (other->CompareTag("Seat") && !insideVehicle) {
+        Transform* seatHolder = other->transform()->parent();
+        Transform* root = seatHolder ? seatHolder->parent() : nullptr;
+        VehicleMovement* bus = root ? root->gameObject()->GetComponent<VehicleMovement>() : nullptr;
+        // An alighting vehicle takes nobody on.
+        if (bus && bus->type != BusType::Out) {
+            if (vs) vs->Haptic();
+            bus->AddPassenger(this);
+        }
+    }
+
+    VehicleMovement* own = currentBus.get();
+    if (!own || own->type != BusType::Out || !own->isStopped()) return;
+
+    if (other->CompareTag("Waypoint")) {
+        Waypoint* wp = other->GetComponent<Waypoint>();
+        if (!wp) return;
+        if (wp->isExitPoint) {
+            targetPos = AtOwnHeight(PeopleSpawner::SpawnPosition + glm::vec3(0.f, 0.f, 5.f));
+            goToBusStop = true;
+            canExit = false;
+            if (vs) vs->Haptic();
+        } else if (wp->nextPoint && wayPointIdx < wp->chainIdx) {
+            wayPointIdx = wp->chainIdx;
+            targetPos = AtOwnHeight(wp->nextPoint->position());
+            canExit = true;
+        }
+    } else if (other->CompareTag("BusStop")) {
+        if (rb) {
+            rb->SetMass(0.f);
+            rb->SetDrag(1.f);
+        }
+        own->RemovePassenger(this);
+        goToBusStop = false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boarding and alighting
+
+void People::SetIn(VehicleMovement* bus) {
+    if (!bus) return;
+    if (bus->passengersTf) transform()->SetParent(bus->passengersTf.get(), true);
+    insideVehicle = true;
+    if (rb) {
+        rb->SetMass(0.f);
+        rb->SetDrag(0.f);
+    }
+    currentBus = bus;
+    gameObject()->layer = passengerLayer;
+}
+
+void People::SetOut() {
+    if (spawner) transform()->SetParent(spawner->transform(), true);
+    currentBus = nullptr;
+    insideVehicle = false;
+    gameObject()->layer = peopleLayer;
+    m_CanMove = false;
+}
+
+void People::ResetBools() {
+    currentDoor = nullptr;
+    hasSeatPos = false;
+    insideVehicle = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look
+
+void People::ChangeModel(int idx) {
+    modelIdx = idx;
+    if (!modelTf || modelTf->childCount() < 2) return;
+    for (int i = 0; i < modelTf->childCount(); ++i) modelTf->GetChild(i)->gameObject()->SetActive(i == idx);
+}
+
+void People::ChangeColor() {
+    if (!modelTf || modelTf->childCount() < 2 || modelIdx < 0 || modelIdx >= modelTf->childCount()) return;
+    const bool odd = (modelIdx % 2) != 0;
+    const glm::vec4 inside = odd ? insideColorF : insideColorM;
+    const glm::vec4 head = odd ? headColorF : headColorM;
+    MeshRenderer* r = modelTf->GetChild(modelIdx)->gameObject()->GetComponentInChildren<MeshRenderer>(true);
+    if (!r) return;
+    std::vector<MaterialPtr> mats = r->materials();
+    if (mats.size() > 1 && mats[1]) mats[1]->color = inside;
+    if (mats.size() > 2 && mats[2]) mats[2]->color = head;
+}
+
+void People::SetSkin(std::shared_ptr<economy::SkinParameter::Skin> newSkin, bool updateModel) {
+    skin = std::move(newSkin);
+    UpdateSkinParams();
+    if (updateModel && skin) ChangeSkinModel(*skin);
+}
+
+void People::UpdateSkinParams() {
+    if (!skin) return;
+    moneyValue = link::GetReward(skin->baseReward, skin->level);
+}
+
+void People::ChangeSkinModel(const economy::SkinParameter::Skin& newSkin) {
+    GameObject* tpl = newSkin.skin.get();
+    if (!tpl) return;
+    // Only the skin's model holder is worn; copying just that part keeps a second body and
+    // behaviour from waking for the one frame the copy exists.
+    Transform* tplModel = tpl->transform()->Find("Model");
+    if (!tplModel) return;
+    GameObject* fresh = Instantiate(tplModel->gameObject(), transform(), false);
+    if (!fresh) return;
+    Transform* newModel = fresh->transform();
+    newModel->SetLocalScale(glm::vec3(1.f));
+
+    Transform* holder = nullptr;
+    for (Transform* c : transform()->children())
+        if (c != newModel && c->gameObject()->name == "Model" && !c->gameObject()->IsDestroyed()) {
+            holder = c;
+            break;
+        }
+    if (!holder) {
+        // No holder of its own: the fresh one becomes it.
+        fresh->name = "Model";
+        newModel->SetLocalPosition(glm::vec3(0.f));
+        modelTf = newModel;
+        ChangeModel(modelIdx);
+        return;
+    }
+    // Detach before destroying so the holder's child list only holds the new variants.
+    std::vector<Transform*> old(holder->children().begin(), holder->children().end());
+    for (Transform* c : old) {
+        c->SetParent(nullptr, true);
+        Destroy(c->gameObject());
+    }
+    newModel->SetLocalPosition(glm::vec3(0.f));
+    std::vector<Transform*> moved(newModel->children().begin(), newModel->children().end());
+    for (Transform* c : moved) c->SetParent(holder, false);
+    newModel->SetParent(nullptr, true);
+    Destroy(fresh);
+    modelTf = holder;
+    ChangeModel(modelIdx);
+}
+
+void People::StartUpgradeAnim() {
+    Animator* a = animator.get();
+    if (!a) a = GetComponent<Animator>();
+    if (!a) return;
+    if (a->GetCurrentStateName(0) != "Upgrade") a->SetTrigger("Upgrade");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Idle hop
+
+void People::KillMove() {
+    if (!moveSequence) return;
+    moveSequence.Kill();
+    moveSequence = Sequence();
+    isMoving = false;
+    glm::vec3 p = transform()->position();
+    transform()->SetPosition({p.x, hopBase_, p.z});
+}
+
+void People::RandomMove() {
+    if (isMoving || insideVehicle) return;
+    isMoving = true;
+    Transform* tf = transform();
+    hopBase_ = tf->position().y;
+    // Up by four frames' worth of a unit per second, down again, then a pause of 2-5 s.
+    moveSequence = NewSequence();
+    moveSequence.Append(DOMoveY(tf, hopBase_ + 4.f * Time::deltaTime(), 0.3f))
+        .Append(DOMoveY(tf, hopBase_, 0.2f))
+        .AppendInterval(Random::Range(2.f, 5.f))
+        .OnComplete([this] {
+            isMoving = false;
+            moveSequence = Sequence();
+            RandomMove();
+        })
+        .SetLink(this);
+}
+
+}  // namespace passengers

@@ -1,0 +1,101 @@
+#pragma once
+// People: one passenger. A physical figure (rigid body + capsule collider) that waits at the
+// stop, walks to the current vehicle while the player holds the touch and the vehicle stands at
+// the stop (bridge target first on Bridge levels, then the nearest open door, then the nearest
+// seat point), and boards on touching a seat trigger. On Crossroad levels it runs the other way:
+// aboard an alighting vehicle it follows the waypoint chain out and walks to the stop.
+//
+// Walking writes the body's velocity (world units per second, `speed`); on release the body keeps
+// its last velocity and drag and friction stop it. Per-frame work is a few comparisons unless the
+// touch is held while the vehicle stands; shared look-ups (bridge targets) are cached per frame
+// by the spawner.
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "economy/SkinParameter.h"
+
+#include "engine/tasks/Tween.h"
+
+namespace engine {
+class Rigidbody;
+class Animator;
+}  // namespace engine
+
+namespace vehicles {
+class VehicleSpawner;
+class VehicleMovement;
+class Door;
+}  // namespace vehicles
+
+namespace passengers {
+
+class PeopleSpawner;
+
+class People : public engine::Component {
+    RS_COMPONENT(People)
+public:
+    // Fields in the order the behaviour uses them.
+    engine::Ref<engine::Rigidbody> rb;
+    engine::Ref<vehicles::VehicleSpawner> busSpawner;
+    engine::Ref<PeopleSpawner> spawner;
+    glm::vec3 targetPos{0.f};
+    int modelIdx = 0;
+    bool insideVehicle = false;
+    engine::Ref<engine::Transform> modelTf;  // holder of the model variants (first child)
+    bool hasSeatPos = false;                 // targetPos is a seat point
+    float speed = 8.f;                       // world units per second
+    bool isPreSpawn = false;                 // placed aboard by the spawner: not counted, not paid
+    engine::Ref<vehicles::Door> currentDoor;
+    glm::vec4 insideColorM{0.20f, 0.45f, 0.85f, 1.f};  // body colour, even model variants
+    glm::vec4 insideColorF{0.90f, 0.30f, 0.45f, 1.f};  // body colour, odd model variants
+    glm::vec4 headColorF{0.98f, 0.80f, 0.65f, 1.f};    // head colour, odd model variants
+    glm::vec4 headColorM{0.93f, 0.72f, 0.55f, 1.f};    // head colour, even model variants
+    bool IsBridge = false;
+    int peopleLayer = 0;     // layer "PeopleMask": not aboard
+    int passengerLayer = 0;  // layer "Passenger": aboard
+    engine::Ref<vehicles::VehicleMovement> currentBus;
+    bool goToBusStop = false;
+    bool canExit = false;
+    double moneyValue = 0;
+    int wayPointIdx = -1;
+    bool hasToClickAgain = false;
+    engine::Sequence moveSequence;  // the idle hop
+    bool isMoving = false;
+    std::shared_ptr<economy::SkinParameter::Skin> skin;
+    engine::Ref<engine::Animator> animator;
+    engine::Ref<engine::GameObject> MultiplierParticles;
+    bool m_CanMove = true;
+
+    // The skin's id, or "" without a skin.
+    std::string skinId() const;
+
+    void SetIn(vehicles::VehicleMovement* bus);
+    void SetOut();
+    void ResetBools();
+    void ChangeModel(int idx);
+    void ChangeColor();
+    void SetSkin(std::shared_ptr<economy::SkinParameter::Skin> newSkin, bool updateModel);
+    void UpdateSkinParams();
+    void ChangeSkinModel(const economy::SkinParameter::Skin& newSkin);
+    void StartUpgradeAnim();
+    void RandomMove();
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void OnTriggerEnter(engine::Collider* other) override;
+    void OnTriggerStay(engine::Collider* other) override;
+
+private:
+    void MoveToPos();
+    void WalkTowards(const glm::vec3& target);
+    void KillMove();
+    glm::vec3 AtOwnHeight(const glm::vec3& p) const;
+    float hopBase_ = 0;  // height the idle hop returns to
+};
+
+}  // namespace passengers

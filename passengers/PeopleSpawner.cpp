@@ -1,0 +1,239 @@
+#include "passengers/PeopleSpawner.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Rigidbody.h"
+#include "passengers/People.h"
+#include "vehicles/VehicleMovement.h"
+#include "vehicles/VehicleSpawner.h"
+#include "passengers/GameLink.h"
+
+using namespace engine;
+using vehicles::Door;
+using vehicles::VehicleMovement;
+using vehicles::VehicleSpawner;
+
+namespace passengers {
+
+glm::vec3 PeopleSpawner::SpawnPosition{0.f};
+Ref<PeopleSpawner> PeopleSpawner::instance_;
+
+namespace {
+// Waiting area per level kind: centre z and spread along x and z (world units).
+struct WaitingArea {
+    float centerZ, spreadX, spreadZ;
+};
+WaitingArea AreaFor(LevelType kind) {
+    switch (kind) {
+        case LevelType::Bridge: return {8.f, 15.f, 6.f};
+        case LevelType::DoubleRoad: return {-2.2f, 20.f, 1.5f};
+        default: return {0.5f, 15.f, 6.f};  // Simple, Bonus (Crossroad: nobody waits)
+    }
+}
+}  // namespace
+
+PeopleSpawner* PeopleSpawner::Instance() {
+    if (!instance_) instance_ = FindObjectOfType<PeopleSpawner>();
+    return instance_.get();
+}
+
+void PeopleSpawner::Awake() {
+    if (!instance_) instance_ = this;
+}
+
+void PeopleSpawner::OnDestroy() {
+    if (instance_.get() == this) instance_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Waiting crowd
+
+void PeopleSpawner::SpawnWayfolk(int count, int idx) {
+    pfIdx = idx;
+    const std::string stopName = "busStop" + std::to_string(link::CurrentEnvChild());
+    if (GameObject* stop = GameObject::Find(stopName))
+        spawnX = stop->transform()->localPosition().x - 5.f;
+    else
+        Log::Warning("passengers", "no stop object \"" + stopName + "\"; the crowd waits at x " + std::to_string(spawnX));
+
+    const LevelType kind = link::CurrentLevelType();
+    const WaitingArea area = AreaFor(kind);
+    spawnZ = area.centerZ;
+    SpawnPosition = {spawnX, spawnY, area.centerZ};
+    if (kind == LevelType::Crossroad) return;
+
+    for (int i = 0; i < count; ++i) {
+        float r1 = Random::Value();
+        float r2 = Random::Value();
+        SpawnAt({spawnX + area.spreadX * (r1 - 0.5f), spawnY, area.centerZ + area.spreadZ * (r2 - 0.5f)});
+    }
+}
+
+People* PeopleSpawner::SpawnAt(const glm::vec3& position) {
+    link::SkinPtr drawn;
+    GameObject* tpl = nullptr;
+    if (link::TestingIncrementalSkins()) {
+        std::vector<link::SkinPtr> skins = link::PlayerSkins();
+        if (!skins.empty()) {
+            drawn = skins[Random::Range(0, static_cast<int>(skins.size()))];
+            if (drawn) tpl = drawn->skin.get();
+        }
+    }
+    if (!tpl) {
+        if (personPfs.empty()) {
+            Log::Error("passengers", "PeopleSpawner has no passenger templates; nobody is placed");
+            return nullptr;
+        }
+        int i = std::clamp(pfIdx, 0, static_cast<int>(personPfs.size()) - 1);
+        tpl = personPfs[i].get();
+        if (!tpl) return nullptr;
+    }
+
+    GameObject* go = Instantiate(tpl, position, Transform::EulerToQuat({0.f, 180.f, 0.f}));
+    if (!go) return nullptr;
+    People* p = go->GetComponent<People>();
+    if (!p) {
+        Log::Error("passengers", "passenger template \"" + tpl->name + "\" carries no People");
+        Destroy(go);
+        return nullptr;
+    }
+    if (drawn) p->SetSkin(drawn, false);
+    go->transform()->SetParent(transform(), true);
+    p->spawner = this;
+    peopleList.push_back(p);
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Passengers placed aboard
+
+std::vector<glm::vec3> PeopleSpawner::FloorGrid(const std::vector<FloorArea>& areas, float d, int count, float y) {
+    std::vector<glm::vec3> out;
+    if (count <= 0 || areas.empty() || d <= 0.f) return out;
+    float minX = 1000.f, maxX = -1000.f, minZ = 1000.f, maxZ = -1000.f;
+    for (const FloorArea& a : areas) {
+        minX = std::min(minX, a.lx - a.sx / 2.f);
+        maxX = std::max(maxX, a.lx + a.sx / 2.f);
+        minZ = std::min(minZ, a.lz - a.sz / 2.f);
+        maxZ = std::max(maxZ, a.lz + a.sz / 2.f);
+    }
+    const float h = d / 2.f;
+    if (maxX - h < minX + h) return out;
+    // Rows from the +x end, each row from -z; steps counted in whole cells so rounding of a
+    // running sum never adds or drops a row.
+    for (int row = 0;; ++row) {
+        const float x = (maxX - h) - d * static_cast<float>(row);
+        if (x < minX + h) break;
+        for (int col = 0;; ++col) {
+            const float z = (minZ + h) + d * static_cast<float>(col);
+            if (z > maxZ - h) break;
+            for (const FloorArea& a : areas) {
+                if (x >= a.lx - a.sx / 2.f + h && x <= a.lx + a.sx / 2.f - h && z >= a.lz - a.sz / 2.f + h &&
+                    z <= a.lz + a.sz / 2.f - h) {
+                    out.push_back({x, y, z});
+                    if (static_cast<int>(out.size()) >= count) return out;
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+void PeopleSpawner::AddWayfolkTo(VehicleMovement* bus, int count) {
+    if (!bus) return;
+    Transform* vt = bus->transform();
+
+    std::vector<FloorArea> areas;
+    auto addArea = [&](Transform* box) {
+        const glm::vec3 lp = box->localPosition(), ls = box->localScale();
+        areas.push_back({lp.x, lp.z, ls.x, ls.z});
+    };
+    if (bus->cabinIdx < 0) {
+        if (Transform* roof = vt->Find("Roof")) addArea(roof);
+    } else if (Transform* cabins = vt->Find("Cabins"); cabins && bus->cabinIdx < cabins->childCount()) {
+        if (Transform* triggers = cabins->GetChild(bus->cabinIdx)->Find("Triggers"))
+            for (Transform* group : triggers->children())
+                for (Transform* box : group->children()) addArea(box);
+    }
+    if (areas.empty()) Log::Warning("passengers", "vehicle \"" + bus->gameObject()->name + "\" has no floor areas");
+
+    VehicleSpawner* vs = bus->spawner ? bus->spawner.get() : link::BusSpawner();
+    const float d = (vs ? vs->PassengerSize.x : 0.45f) + 0.05f;
+    std::vector<glm::vec3> points = FloorGrid(areas, d, count, spawnY);
+
+    // Nobody waits on a Crossroad level: the total is what the vehicles actually carry.
+    if (link::CurrentLevelType() == LevelType::Crossroad)
+        link::AddPeopleCount(static_cast<int>(points.size()) - count);
+
+    for (const glm::vec3& local : points) {
+        const glm::vec3 world = vt->TransformPoint(local);
+        People* p = SpawnAt({world.x, spawnY, world.z});
+        if (!p) continue;
+        p->transform()->SetRotation(Transform::EulerToQuat({0.f, static_cast<float>(Random::Range(150, 250)), 0.f}));
+        p->isPreSpawn = true;
+        p->ChangeModel(Random::Value() > 0.5f ? 1 : 0);
+        p->ChangeColor();
+        bus->AddPassenger(p);
+        if (Rigidbody* body = p->rb.get()) {
+            body->SetDrag(1.f);
+            body->SetVelocity(glm::vec3(0.f));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Skins
+
+void PeopleSpawner::ChangePeopleSkins(bool changePeopleInside, bool changePeopleOutside) {
+    const std::vector<link::SkinPtr> skins = link::PlayerSkins();
+    if (skins.empty()) return;
+    const int n = static_cast<int>(skins.size());
+    std::vector<Ref<People>> snapshot = peopleList;
+    for (const Ref<People>& ref : snapshot) {
+        const link::SkinPtr& drawn = skins[Random::Range(0, n)];  // one draw per passenger
+        People* p = ref.get();
+        if (!p || !drawn) continue;
+        if ((p->insideVehicle && changePeopleInside) || (!p->insideVehicle && changePeopleOutside))
+            p->SetSkin(drawn, true);
+    }
+}
+
+void PeopleSpawner::UpdatePeopleSkins(const std::string& id) {
+    std::vector<Ref<People>> snapshot = peopleList;
+    for (const Ref<People>& ref : snapshot) {
+        People* p = ref.get();
+        if (!p || p->skinId() != id) continue;
+        p->UpdateSkinParams();
+        p->StartUpgradeAnim();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removal
+
+void PeopleSpawner::RemoveCurrentWayfolk() {
+    for (const Ref<People>& ref : peopleList)
+        if (People* p = ref.get()) Destroy(p->gameObject());
+    peopleList.clear();
+}
+
+void PeopleSpawner::RemoveSpecificPassenger(People* p) {
+    if (!p) return;
+    std::erase_if(peopleList, [p](const Ref<People>& r) { return r.get() == p; });
+    if (Rigidbody* body = p->rb.get()) body->SetIsKinematic(true);
+}
+
+const std::vector<GameObject*>& PeopleSpawner::BridgeTargets() {
+    if (bridgeTargetsFrame_ != Time::frameCount()) {
+        bridgeTargets_ = GameObject::FindGameObjectsWithTag("BridgeTarget");
+        bridgeTargetsFrame_ = Time::frameCount();
+    }
+    return bridgeTargets_;
+}
+
+}  // namespace passengers

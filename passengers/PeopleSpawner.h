@@ -1,0 +1,70 @@
+#pragma once
+// PeopleSpawner: creates the passengers. Places the crowd waiting at the current stop, fills
+// arriving vehicles on a grid over their floor, keeps the list of every passenger it created,
+// re-dresses them when skins change, and removes them on request. Lives on the main scene's
+// object named "PeopleSpawner"; waiting passengers are parented under it.
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "game/LevelServices.h"
+
+namespace vehicles {
+class VehicleMovement;
+}
+
+namespace passengers {
+
+class People;
+
+class PeopleSpawner : public engine::Component, public IPeopleSpawner {
+    RS_COMPONENT(PeopleSpawner)
+public:
+    // The scene's spawner, found by type on first use and cached (null when none exists).
+    static PeopleSpawner* Instance();
+
+    std::vector<engine::Ref<engine::GameObject>> personPfs;  // one template per section look
+    float speed = 8.f;   // walking speed handed to every passenger, world units per second
+    float spawnX = 0.f;  // centre of the current waiting area
+    float spawnY = 0.6f; // height every passenger is placed at
+    float spawnZ = 0.5f;
+    int pfIdx = 0;
+    // Centre of the current waiting area; alighting passengers walk to 5 units beyond it along +z.
+    static glm::vec3 SpawnPosition;
+    std::vector<engine::Ref<People>> peopleList;  // every passenger created and not yet removed
+
+    // Places `count` waiting passengers from template `idx` at the current stop.
+    void SpawnWayfolk(int count, int idx) override;
+    int PersonTemplateCount() const override { return static_cast<int>(personPfs.size()); }
+    // One passenger at `position` (world), turned 180° about y, parented under the spawner.
+    People* SpawnAt(const glm::vec3& position);
+    // Places up to `count` passengers aboard `bus` on the floor grid.
+    void AddWayfolkTo(vehicles::VehicleMovement* bus, int count);
+    void ChangePeopleSkins(bool changePeopleInside, bool changePeopleOutside);
+    void UpdatePeopleSkins(const std::string& id);
+    void RemoveCurrentWayfolk() override;
+    void RemoveSpecificPassenger(People* p);
+
+    // A floor area in the vehicle's own frame: centre (lx, lz) and size (sx, sz).
+    struct FloorArea {
+        float lx, lz, sx, sz;
+    };
+    // Grid points over the areas, spacing `d`, in fill order (rows from +x, each row from -z),
+    // at most `count`, at height y.
+    static std::vector<glm::vec3> FloorGrid(const std::vector<FloorArea>& areas, float d, int count, float y);
+
+    // Every object tagged "BridgeTarget", scanned once per frame for all passengers.
+    const std::vector<engine::GameObject*>& BridgeTargets();
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    std::vector<engine::GameObject*> bridgeTargets_;
+    int bridgeTargetsFrame_ = -1;
+    static engine::Ref<PeopleSpawner> instance_;
+};
+
+}  // namespace passengers

@@ -1,0 +1,222 @@
+// Doors, cabins, face deformation, wheels, balloons and boosters.
+#include "vehicles_fixture.h"
+
+#include "engine/core/Resources.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "vehicles/AnimationCurve.h"
+#include "vehicles/Balloon.h"
+#include "vehicles/BoxBlow.h"
+#include "vehicles/Booster.h"
+#include "vehicles/BusBlow.h"
+#include "vehicles/Cabin.h"
+#include "vehicles/Door.h"
+#include "vehicles/Tire.h"
+
+namespace {
+
+using engine::GameObject;
+using vehicles_test::LevelFixture;
+
+// root (VehicleMovement) / Model / Body / door leaf.
+struct DoorRig {
+    vehicles::VehicleMovement* bus;
+    vehicles::Door* door;
+};
+DoorRig MakeDoor(bool rotate, const glm::vec3& openPos, const glm::vec3& openRot) {
+    GameObject* root = GameObject::Create("Vehicle");
+    auto* bus = root->AddComponent<vehicles::VehicleMovement>();
+    GameObject* body = GameObject::Create("Body", GameObject::Create("Model", root->transform())->transform());
+    GameObject* leaf = GameObject::Create("Door", body->transform());
+    auto* door = leaf->AddComponent<vehicles::Door>();
+    door->isRotate = rotate;
+    door->openPos = openPos;
+    door->openRot = openRot;
+    door->triggerTf = GameObject::Create("Trigger", root->transform())->transform();
+    return {bus, door};
+}
+
+TEST(Door, SlideOnlyKeepsItsAnglesAndArrivesExactly) {
+    engine::Runtime rt;
+    auto [bus, door] = MakeDoor(false, {1.f, 0.f, 0.f}, {0.f, 90.f, 0.f});
+    rt.Frame(1.f / 60.f);
+    ASSERT_EQ(bus->openDoors.size(), 1u);
+    door->Open(true);
+    int frames = 0;
+    while (door->move && frames < 100) {
+        door->Step();
+        ++frames;
+        EXPECT_NEAR(door->transform()->localEulerAngles().y, 0.f, 1e-4f);
+    }
+    EXPECT_EQ(frames, 10);  // 1 unit at 0.1 per frame: nine steps, then the snap
+    EXPECT_EQ(door->transform()->localPosition(), glm::vec3(1.f, 0.f, 0.f));
+}
+
+TEST(Door, SwingFollowsTheSlideAndLastCloseStartsTheDeparture) {
+    engine::Runtime rt;
+    auto [bus, door] = MakeDoor(true, {1.f, 0.f, 0.f}, {0.f, 90.f, 0.f});
+    rt.Frame(1.f / 60.f);
+    door->Open(true);
+    for (int i = 0; i < 5; ++i) door->Step();  // half way
+    EXPECT_NEAR(door->transform()->localPosition().x, 0.5f, 1e-5f);
+    EXPECT_NEAR(door->transform()->localEulerAngles().y, 45.f, 1e-3f);
+    while (door->move) door->Step();
+    EXPECT_NEAR(door->transform()->localEulerAngles().y, 90.f, 1e-3f);
+    door->Open(false);
+    EXPECT_TRUE(bus->openDoors.empty());
+    EXPECT_FALSE(door->triggerTf->gameObject()->activeSelf());
+    EXPECT_FALSE(bus->tookOff);
+    while (door->move) door->Step();
+    EXPECT_TRUE(bus->tookOff);  // shut with no door left open: the vehicle leaves
+}
+
+TEST(Door, OpenPoseWithinOneStepSnaps) {
+    engine::Runtime rt;
+    auto [bus, door] = MakeDoor(false, {0.05f, 0.f, 0.f}, {});
+    rt.Frame(1.f / 60.f);
+    door->Open(true);
+    door->Step();
+    EXPECT_FALSE(door->move);
+    EXPECT_EQ(door->transform()->localPosition(), glm::vec3(0.05f, 0.f, 0.f));
+}
+
+TEST(Cabin, FullCompartmentShutsItsDoorOnlyWhileAnotherIsOpen) {
+    engine::Runtime rt;
+    GameObject* root = GameObject::Create("Vehicle");
+    auto* bus = root->AddComponent<vehicles::VehicleMovement>();
+    GameObject* body = GameObject::Create("Body", GameObject::Create("Model", root->transform())->transform());
+    auto* doorA = GameObject::Create("DoorA", body->transform())->AddComponent<vehicles::Door>();
+    auto* doorB = GameObject::Create("DoorB", body->transform())->AddComponent<vehicles::Door>();
+    doorA->openPos = doorB->openPos = {1.f, 0.f, 0.f};
+    GameObject* triggers = GameObject::Create(
+        "Triggers", GameObject::Create("Cabin0", GameObject::Create("Cabins", root->transform())->transform())->transform());
+    auto makeCabin = [&](vehicles::Door* d) {
+        GameObject* c = GameObject::Create("Compartment", triggers->transform());
+        GameObject::Create("Box", c->transform())->transform()->SetLocalScale({0.5f, 1.f, 0.9f});  // 2.2 -> 2 seats
+        auto* cabin = c->AddComponent<vehicles::Cabin>();
+        cabin->doorToClose = d;
+        return cabin;
+    };
+    vehicles::Cabin* a = makeCabin(doorA);
+    vehicles::Cabin* b = makeCabin(doorB);
+    rt.Frame(1.f / 60.f);
+    ASSERT_EQ(a->capacity, 2);
+    ASSERT_EQ(a->bus.get(), bus);
+    bus->OpenDoor();
+    std::vector<engine::Collider*> bodies;
+    for (int i = 0; i < 4; ++i)
+        bodies.push_back(GameObject::Create("P")->AddComponent<engine::CapsuleCollider>(0.2f, 1.f));
+    a->Count(bodies[0]);
+    a->Count(bodies[0]);  // the same body counts once
+    EXPECT_TRUE(doorA->isOpen);
+    a->Count(bodies[1]);
+    EXPECT_FALSE(doorA->isOpen);  // full, and door B is still open
+    ASSERT_EQ(bus->openDoors.size(), 1u);
+    b->Count(bodies[2]);
+    b->Count(bodies[3]);
+    EXPECT_TRUE(doorB->isOpen);  // the last open door is never shut by a cabin
+    b->OnTriggerExit(bodies[3]);
+    EXPECT_EQ(b->peoples.size(), 1u);
+}
+
+TEST(BoxBlow, EdgesStayAndTheCentreMovesByTheSwell) {
+    engine::Runtime rt;
+    GameObject* root = GameObject::Create("Vehicle");
+    auto* blow = root->AddComponent<vehicles::BusBlow>();  // box (-1..1)^3, default curves
+    blow->isActive = true;
+    blow->scl = 0.4f;
+    // A front face at z = 1 spanning the box in x and y, its own vertices at the edges and centre.
+    GameObject* face = GameObject::Create("Face", root->transform());
+    face->transform()->SetLocalPosition({0.f, 0.f, 1.f});
+    face->transform()->SetLocalScale({2.f, 2.f, 0.5f});
+    auto mesh = std::make_shared<engine::Mesh>("Face");
+    mesh->SetVertices({{-0.5f, -0.5f, 0.f}, {0.5f, 0.5f, 0.f}, {0.f, 0.5f, 0.f}, {0.f, 0.f, 0.f}});
+    mesh->SetTriangles({0, 1, 2, 0, 2, 3});
+    face->AddComponent<engine::MeshFilter>(mesh);
+    auto* bend = face->AddComponent<vehicles::BoxBlow>();
+    bend->bb = blow;
+    bend->type = vehicles::BoxBlowType::F;
+    bend->Deform();
+    const auto& v = bend->mesh->vertices();
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_FLOAT_EQ(v[0].z, 0.f);  // corner: curve parameter 0 in x and y
+    EXPECT_FLOAT_EQ(v[1].z, 0.f);  // opposite corner: 1 and 1
+    EXPECT_FLOAT_EQ(v[2].z, 0.f);  // top edge centre: y parameter 1
+    EXPECT_NEAR(v[3].z, 0.4f / 0.5f, 1e-5f);  // centre: scl / scale z
+    blow->scl = 0.f;
+    bend->Deform();  // computed from the undeformed copy: no accumulation
+    EXPECT_FLOAT_EQ(bend->mesh->vertices()[3].z, 0.f);
+    // The curve itself: 0 at the ends, 1 in the middle.
+    auto curve = vehicles::AnimationCurve::Bulge();
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.f), 0.f);
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.5f), 1.f);
+    EXPECT_FLOAT_EQ(curve.Evaluate(1.f), 0.f);
+}
+
+struct EffectsTest : LevelFixture {};
+
+TEST_F(EffectsTest, WheelsTurnOnlyWhileDriving) {
+    GameController::PeopleCount = 50;
+    spawner->SpawnBuses({VehicleData{0, -1, 0.f}});
+    spawner->StartNextBus();
+    vehicles::VehicleMovement* bus = spawner->currentBus;
+    auto tires = bus->gameObject()->GetComponentsInChildren<vehicles::Tire>();
+    ASSERT_FALSE(tires.empty());
+    glm::quat before = tires[0]->transform()->localRotation();
+    Frame(2);
+    EXPECT_NE(tires[0]->transform()->localRotation(), before);
+    ASSERT_TRUE(RunUntil([&] { return bus->isStopped(); }));
+    Frame();
+    glm::quat still = tires[0]->transform()->localRotation();
+    Frame(5);
+    EXPECT_EQ(tires[0]->transform()->localRotation(), still);
+}
+
+TEST_F(EffectsTest, BalloonFliesOnlyForABoardingPassenger) {
+    GameObject* go = engine::Instantiate(engine::Resources::Load("Vehicles/Balloon"), glm::vec3(0.f),
+                                         glm::quat(1.f, 0.f, 0.f, 0.f));
+    auto* balloon = go->GetComponent<vehicles::Balloon>();
+    ASSERT_TRUE(balloon);
+    Frame();
+    auto* pre = MakePassenger(true);
+    balloon->OnTriggerEnter(pre->GetComponent<engine::Collider>());
+    EXPECT_FALSE(balloon->fly);
+    auto* stranger = GameObject::Create("Ball")->AddComponent<engine::SphereCollider>(0.2f);
+    balloon->OnTriggerEnter(stranger);
+    EXPECT_FALSE(balloon->fly);
+    auto* boarding = MakePassenger(false);
+    balloon->OnTriggerEnter(boarding->GetComponent<engine::Collider>());
+    EXPECT_TRUE(balloon->fly);
+    float y0 = go->transform()->position().y;
+    Frame(30);
+    EXPECT_GT(go->transform()->position().y, y0);
+}
+
+TEST_F(EffectsTest, BoosterPushesOnlyIntoAStandingInVehicle) {
+    GameController::PeopleCount = 50;
+    spawner->SpawnBuses({VehicleData{0, -1, 0.f}});
+    spawner->StartNextBus();
+    vehicles::VehicleMovement* bus = spawner->currentBus;
+    auto boosters = bus->gameObject()->GetComponentsInChildren<vehicles::Booster>();
+    ASSERT_FALSE(boosters.empty());
+    vehicles::Booster* booster = boosters[0];
+    auto* p = MakePassenger();
+    auto* rb = p->GetComponent<engine::Rigidbody>();
+    auto* col = p->GetComponent<engine::Collider>();
+    rb->SetUseGravity(false);
+    Frame();  // the body joins the world
+    rb->SetIsKinematic(false);  // waiting passengers stand kinematic until they walk
+    rb->SetVelocity({0.f, 0.f, 3.f});
+    booster->Boost(col);  // still driving: nothing
+    EXPECT_EQ(rb->velocity(), glm::vec3(0.f, 0.f, 3.f));
+    ASSERT_TRUE(RunUntil([&] { return bus->isStopped(); }));
+    bus->type = BusType::Out;
+    rb->SetVelocity({0.f, 0.f, 3.f});
+    booster->Boost(col);
+    EXPECT_EQ(rb->velocity(), glm::vec3(0.f, 0.f, 3.f));
+    bus->type = BusType::In;
+    booster->Boost(col);
+    EXPECT_EQ(rb->velocity(), glm::vec3(0.f));  // stopped, then nudged over the next step
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// BoxBlow: bends one body face of a vehicle outward in proportion to the vehicle's swell.
+// The new vertices are always computed from the undeformed copy, so the bulge follows the swell
+// up and down and never accumulates.
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/render/Mesh.h"
+#include "vehicles/BusBlow.h"
+
+namespace vehicles {
+
+enum class BoxBlowType { F = 0, L = 1, R = 2, B = 3 };
+
+class BoxBlow : public engine::Component {
+    RS_COMPONENT(BoxBlow)
+public:
+    engine::Ref<BusBlow> bb;       // the vehicle's swell (set on the template)
+    BoxBlowType type = BoxBlowType::F;
+    engine::MeshPtr mesh;          // this face's own mesh, taken on first use
+    std::vector<glm::vec3> vers;   // undeformed vertices (face-local), taken on first use
+
+    void Update() override;
+    // One deformation pass; Update calls it while the swell is active.
+    void Deform();
+};
+
+}  // namespace vehicles

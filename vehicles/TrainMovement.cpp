@@ -1,0 +1,111 @@
+#include "vehicles/TrainMovement.h"
+
+#include "engine/core/GameObject.h"
+#include "vehicles/GameLink.h"
+#include "vehicles/VehicleMovement.h"
+#include "vehicles/VehicleSpawner.h"
+
+namespace vehicles {
+
+namespace {
+constexpr float kArrive = 0.1f;
+glm::vec3 RoadPos(int i) {
+    engine::Transform* t = link::RoadPoint(i);
+    return t ? t->position() : glm::vec3(0.f);
+}
+float CurrentSpeed() {
+    VehicleSpawner* s = VehicleSpawner::Instance();
+    VehicleMovement* v = s ? static_cast<VehicleMovement*>(s->currentBus) : nullptr;
+    return v ? v->speed : (s ? s->busSpeed : 0.5f);
+}
+void StepTowards(engine::Transform* t, const glm::vec3& target, float speed) {
+    glm::vec3 p = t->position();
+    glm::vec3 d = target - p;
+    float len = glm::length(d);
+    t->SetPosition(len <= speed ? target : p + d / len * speed);
+}
+}  // namespace
+
+float TrainMovement::CarriageLength(int idx) const {
+    engine::Transform* t = transform();
+    if (idx < 0 || idx >= t->childCount()) return 0.f;
+    engine::Transform* c = t->GetChild(idx);
+    return c->childCount() > 0 ? c->GetChild(0)->localScale().x : 0.f;
+}
+
+void TrainMovement::Start() {
+    VehicleSpawner* s = VehicleSpawner::Instance();
+    if (s && s->trainIdx == 1) return;  // the second head of a DoubleRoad level is placed by the spawner
+    engine::Transform* t = transform();
+    float l0 = t->childCount() > 0 ? t->GetChild(0)->localScale().x : 0.f;
+    glm::vec3 stop = RoadPos(1);
+    targetPos = {stop.x - l0 - CarriageLength(childIdx) - 0.7f - 0.35f, stop.y, t->position().z};
+}
+
+void TrainMovement::Update() {
+    if (!link::IsPlaying() && !link::IsLevelCompletedState() && !link::IsGameOver()) return;
+    engine::Transform* t = transform();
+    if (once) {
+        for (int i = 2; i < t->childCount(); ++i)
+            if (auto* v = t->GetChild(i)->gameObject()->GetComponent<VehicleMovement>()) v->canMove = false;
+        once = false;
+    }
+    if (isLevelTransitionTrain) targetPos = {RoadPos(1).x, t->position().y, t->position().z};
+    if (move) {
+        if (glm::distance(t->position(), targetPos) > kArrive) {
+            StepTowards(t, targetPos, CurrentSpeed());
+        } else {
+            move = false;
+            if (!link::IsGameOver()) {
+                if (isLevelTransitionTrain) {
+                    float stopX = 0.f;
+                    if (engine::GameObject* stop =
+                            engine::GameObject::Find("busStop" + std::to_string(link::CurrentEnvChild())))
+                        stopX = stop->transform()->localPosition().x;
+                    targetPos.x = stopX - 5.f - CarriageLength(childIdx);
+                    isLevelTransitionTrain = false;
+                    move = true;
+                    link::CameraFollow(t);
+                    cameraFollow = true;
+                } else {
+                    if (childIdx < t->childCount())
+                        if (auto* v = t->GetChild(childIdx)->gameObject()->GetComponent<VehicleMovement>()) {
+                            if (VehicleSpawner* s = VehicleSpawner::Instance()) s->currentBus = v;
+                            v->OpenDoor();
+                            v->stopIdx = 1;
+                        }
+                    link::CameraStopFollow();
+                }
+                if (destroy) {
+                    gameObject()->SetActive(false);
+                    destroy = false;
+                }
+            }
+        }
+    }
+    if (cameraFollow) {
+        if (glm::distance(t->position(), targetPos) > kArrive) {
+            StepTowards(t, targetPos, CurrentSpeed());
+        } else {
+            cameraFollow = false;
+            targetPos = t->position();
+            UpdateTrainSpawnPos();
+        }
+        float l0 = t->childCount() > 0 ? t->GetChild(0)->localScale().x : 0.f;
+        if (glm::distance(t->position(), targetPos) < CarriageLength(childIdx) * 0.5f + l0 + 0.7f)
+            link::CameraStopFollow();
+    }
+}
+
+void TrainMovement::UpdateTrainSpawnPos() {
+    VehicleSpawner* s = VehicleSpawner::Instance();
+    if (!s || s->trainList.empty() || link::CurrentLevelType() != LevelType::DoubleRoad) return;
+    float x = RoadPos(0).x;
+    for (size_t i = 1; i < s->trainList.size(); ++i)
+        if (TrainMovement* h = s->trainList[i]) {
+            glm::vec3 p = h->transform()->position();
+            h->transform()->SetPosition({x, p.y, p.z});
+        }
+}
+
+}  // namespace vehicles

@@ -1,0 +1,31 @@
+#pragma once
+// TrainMovement: the head of a train. Carriages are ordinary vehicles coupled behind it (children
+// from index 2 on); the head drives the whole train so that one carriage after another stands
+// at the stop, by a fixed step per frame (the current vehicle's speed).
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+
+namespace vehicles {
+
+class TrainMovement : public engine::Component {
+    RS_COMPONENT(TrainMovement)
+public:
+    bool once = true;
+    bool move = true;
+    bool destroy = false;
+    bool isLevelTransitionTrain = false;
+    bool cameraFollow = false;
+    glm::vec3 targetPos{0.f};
+    int childIdx = 2;               // child index of the carriage at (or heading for) the stop
+    float longTrainScale = 10.8f;   // length of a Long carriage
+    float shortTrainScale = 7.5f;   // length of a Short carriage
+
+    void Start() override;
+    void Update() override;
+    void UpdateTrainSpawnPos();
+    // Body length (child 0's local x scale) of the carriage at `idx`, 0 when absent.
+    float CarriageLength(int idx) const;
+};
+
+}  // namespace vehicles

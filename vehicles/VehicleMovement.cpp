@@ -1,0 +1,420 @@
+// VehicleMovement: driving, stops, touch control and departure.
+// The load half (passengers, swell, colour, explosion, pop-ups) is in VehicleLoad.cpp.
+#include "vehicles/VehicleMovement.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Animator.h"
+#include "passengers/People.h"
+#include "passengers/PeopleSpawner.h"
+#include "vehicles/BusBlow.h"
+#include "vehicles/Door.h"
+#include "vehicles/GameLink.h"
+#include "vehicles/TrainMovement.h"
+#include "vehicles/VehicleSpawner.h"
+#include "vehicles/WheelingEffect.h"
+
+namespace vehicles {
+
+namespace {
+constexpr float kArrive = 0.1f;  // world units: a vehicle within this of its target has arrived
+constexpr float kBrakeDistance = 5.f;
+constexpr float kHoldSlack = 1e-4f;  // seconds
+
+engine::Transform* Child(engine::Transform* t, const char* name) { return t ? t->Find(name) : nullptr; }
+
+bool IsDoubleRoad() { return link::CurrentLevelType() == LevelType::DoubleRoad; }
+bool IsTrain() { return link::CurrentVehicleType() == VehicleType::Train; }
+
+glm::vec3 RoadPos(int i) {
+    engine::Transform* t = link::RoadPoint(i);
+    return t ? t->position() : glm::vec3(0.f);
+}
+
+engine::Collider* SecondRoadWall() {
+    engine::GameObject* road = engine::GameObject::Find("secondRoad" + std::to_string(link::CurrentEnvChild()));
+    if (!road) return nullptr;
+    engine::Transform* wall = road->transform()->Find("Wall");
+    return wall ? wall->gameObject()->GetComponent<engine::Collider>() : nullptr;
+}
+}  // namespace
+
+engine::Transform* VehicleMovement::Body() const {
+    engine::Transform* model = transform()->Find("Model");
+    return model && model->childCount() > 0 ? model->GetChild(0) : nullptr;
+}
+
+void VehicleMovement::Awake() {
+    engine::Transform* t = transform();
+    anim = GetComponent<engine::Animator>();
+    doorTf = Child(t, "DoorTriggers");
+    backdoorsTf = Child(t, "Backdoors");
+    passengersTf = Child(t, "Passengers");
+    seatTf = Child(t, "Seat");
+    frontWall = t->Find("Model/Body/FrontWall");
+    blow = GetComponent<BusBlow>();
+    m_WheelingEffect = GetComponent<WheelingEffect>();
+}
+
+void VehicleMovement::Start() {
+    ToggleTrigger(false);
+    blowStartCount = static_cast<int>(capacity * BlowStartPct);
+    if (cabinIdx >= 0 && type == BusType::Out)
+        if (engine::Transform* exitPath = transform()->Find("ExitPath")) exitPath->gameObject()->SetActive(false);
+    if (link::TestingIncrementalSkins()) InitMoneyPopUp();
+    levelCompletedSub_ = link::SubscribeLevelCompleted([this] { OnLevelCompleted(); }, this);
+}
+
+void VehicleMovement::OnDestroy() {
+    if (levelCompletedSub_) link::UnsubscribeLevelCompleted(levelCompletedSub_);
+    levelCompletedSub_ = 0;
+}
+
+void VehicleMovement::Init() {
+    if (m_FloorCollider) ZSize = m_FloorCollider->size().z;
+}
+
+void VehicleMovement::SetTargetPos(const glm::vec3& pos) {
+    if (!gameObject()->activeSelf()) gameObject()->SetActive(true);
+    targetPos = pos;
+    if (levelIdx == 1 && IsDoubleRoad() && spawner) targetPos.z = spawner->secondRoadBusZ;
+    targetPos.y = transform()->position().y;
+    canMove = true;
+    isMoving = true;
+}
+
+void VehicleMovement::StepTowards(const glm::vec3& target) {
+    glm::vec3 p = transform()->position();
+    glm::vec3 d = target - p;
+    float len = glm::length(d);
+    transform()->SetPosition(len <= speed ? target : p + d / len * speed);
+}
+
+void VehicleMovement::Update() {
+    if (link::IsPlaying()) {
+        // 1. Driving.
+        if (canMove) {
+            float dist = glm::distance(transform()->position(), targetPos);
+            if (dist < kBrakeDistance && !brakeAnimPlayed) {
+                brakeAnimPlayed = true;
+                if (anim) anim->SetTrigger("Brake");
+            }
+            if (dist > kArrive) {
+                StepTowards(targetPos);
+            } else {
+                if (isLevelTransitionBus) {
+                    link::CameraStopFollow();
+                    isLevelTransitionBus = false;
+                    UpdateBusSpawnPositions();
+                }
+                canMove = false;
+                isMoving = false;
+                transform()->SetPosition(targetPos);
+                int old = stopIdx++;
+                if (old == 0 && !currBusStopMove) OpenDoor();
+                if (stopIdx >= 2) {
+                    RemoveCurrentPassengers();
+                    m_Passengers.clear();
+                    gameObject()->SetActive(false);
+                    return;
+                }
+            }
+        }
+        bool pressed = engine::Input::GetMouseButtonDown(0);
+        bool held = engine::Input::GetMouseButton(0);
+        bool released = engine::Input::GetMouseButtonUp(0);
+        // 2. A press that only dismisses the skin shop overlay does not count as loading.
+        if (link::TestingIncrementalSkins() && pressed && !link::IsPointerOverUI())
+            hasToClickAgain = hasToClickAgain ? false : link::IsIncrementalUiShown();
+        // 3.
+        if (pressed) touchReleased = false;
+        // 4.
+        if (held && !tapTimeStarted) {
+            tapTimeStarted = true;
+            tapStartTime = engine::Time::time();
+        }
+        // 5. Release at the stop: a hold of at least quickTapDelay closes the doors; a shorter
+        // one leaves them open until the next boarding.
+        if (released) {
+            if (stopIdx == 1 && !canMove && type == BusType::In && !hasToClickAgain) {
+                touchReleased = true;
+                // The clock is a float sum of frame times: a hold of exactly quickTapDelay may read
+                // a hair short, so allow a tenth of a millisecond.
+                if ((!link::TestingIncrementalSkins() || !link::IsIncrementalUiShown()) && tapTimeStarted &&
+                    engine::Time::time() - tapStartTime >= quickTapDelay - kHoldSlack)
+                    CloseDoors();
+            }
+            tapTimeStarted = false;
+        }
+        // 6. Level-transition approach.
+        if (currBusStopMove) {
+            if (glm::distance(transform()->position(), targetPos) > kArrive) {
+                StepTowards(targetPos);
+            } else {
+                currBusStopMove = false;
+                link::CameraFollow(transform());
+                glm::vec3 p = transform()->position();
+                float stopX = 0.f;
+                if (engine::GameObject* stop =
+                        engine::GameObject::Find("busStop" + std::to_string(link::CurrentEnvChild())))
+                    stopX = stop->transform()->localPosition().x;
+                targetPos = {stopX - 5.f, p.y, p.z};
+                canMove = true;
+                if (spawner) spawner->currentBus = this;
+                isLevelTransitionBus = true;
+            }
+        }
+        // 7. Out vehicles: holding opens the back so passengers can leave.
+        if (type == BusType::Out && !link::IsPointerOverUI() && backdoorsTf) {
+            if (pressed) backdoorsTf->gameObject()->SetActive(false);
+            if (released) backdoorsTf->gameObject()->SetActive(true);
+        }
+    }
+    // 8. Drive-off at the end of a level, in any state.
+    if (moveRight) {
+        link::FillLevelBar(link::LvlBarFillCount());
+        if (glm::distance(transform()->position(), targetPos) > kArrive) {
+            StepTowards(targetPos);
+            isMoving = true;
+        } else {
+            RemoveCurrentPassengers();
+            m_Passengers.clear();
+            gameObject()->SetActive(false);
+            moveRight = false;
+        }
+    }
+}
+
+void VehicleMovement::OpenDoor() {
+    ToggleTrigger(true);
+    auto doors = openDoors;
+    for (auto& d : doors)
+        if (d) d->Open(true);
+    if (passengersTf) {
+        int layer = engine::Physics::NameToLayer("Passenger");
+        for (engine::Transform* c : passengersTf->children()) c->gameObject()->layer = layer;
+    }
+    SetWallPos();
+    if (link::TestingIncrementalSkins()) link::ShowTapToPlay();
+}
+
+void VehicleMovement::SetWallPos() {
+    if (!spawner) return;
+    engine::Transform* w0 = transform()->Find("WallPos0");
+    engine::Transform* w1 = transform()->Find("WallPos1");
+    if (!w0 || !w1) return;
+    float a = w0->position().x, b = w1->position().x;
+    if (levelIdx == 1 && IsDoubleRoad())
+        spawner->SetWallPos(b, a, frontWall);
+    else
+        spawner->SetWallPos(a, b, frontWall);
+}
+
+void VehicleMovement::CloseDoors() {
+    if (isDoorsClosed) return;
+    if (!spawner) return;
+    spawner->ResetWallPos();
+    ++stopIdx;
+    if (spawner->trainIdx < static_cast<int>(spawner->trainList.size()) - 1) ++spawner->trainIdx;
+    for (int i = static_cast<int>(openDoors.size()) - 1; i >= 0; --i) {
+        if (i >= static_cast<int>(openDoors.size())) continue;
+        Door* d = openDoors[i];
+        if (d)
+            d->Open(false);
+        else
+            openDoors.erase(openDoors.begin() + i);
+    }
+    spawner->oldBus = this;
+    if (link::PeopleCount() != 0)
+        std::erase_if(spawner->busList, [this](const engine::Ref<VehicleMovement>& v) { return v.get() == this; });
+    link::SetPeopleCountTest(link::PeopleCount());
+    link::SetLastPeopleCount(link::PeopleCount());
+    spawner->StartNextBus();
+    link::FillLevelBar(link::LvlBarFillCount() - static_cast<int>(spawner->busList.size()));
+    if (!link::IsGameOver()) {
+        engine::Ref<VehicleMovement> self = this;
+        StartCoroutine([](engine::Ref<VehicleMovement> v) -> engine::Routine {
+            co_await engine::WaitForSecondsRealtime(0.5f);
+            if (v) v->ShowPopUp();
+        }(self));
+    }
+    if (passengersTf)
+        for (auto* rb : passengersTf->gameObject()->GetComponentsInChildren<engine::Rigidbody>(true)) rb->SetDrag(4.f);
+    spawner->ResetPeople();
+    ToggleTrigger(false);
+    isDoorsClosed = true;
+}
+
+void VehicleMovement::GoToNext() {
+    if (tookOff) return;
+    tookOff = true;
+    StartCoroutine(DepartureRoutine());
+}
+
+engine::Routine VehicleMovement::DepartureRoutine() {
+    float wait = spawner ? spawner->busWaitTime : 1.f;
+    if (link::LvlBarFillCount() >= 4 && levelIdx == 0) wait -= 0.5f;
+    co_await engine::WaitForSeconds(wait);
+    if (!spawner) co_return;
+    bool train = IsTrain();
+    if (train) {
+        if (IsDoubleRoad()) {
+            int i = spawner->trainIdx;
+            if (i >= 0 && i < static_cast<int>(spawner->trainList.size())) tM = spawner->trainList[i];
+        } else if (transform()->parent()) {
+            tM = transform()->parent()->gameObject()->GetComponent<TrainMovement>();
+        }
+    }
+    // Leaving.
+    if (IsDoubleRoad() && levelIdx == 1) {
+        if (train) {
+            int i = spawner->trainIdx;
+            if (i - 1 >= 0 && i - 1 < static_cast<int>(spawner->trainList.size())) {
+                TrainMovement* head = spawner->trainList[i - 1];
+                if (head) {
+                    tM = head;
+                    glm::vec3 hp = head->transform()->position();
+                    head->targetPos = {RoadPos(0).x, hp.y, hp.z};
+                    head->move = true;
+                }
+            }
+            if (i >= 0 && i < static_cast<int>(spawner->trainList.size()) && spawner->trainList[i])
+                spawner->trainList[i]->gameObject()->SetActive(true);
+        } else {
+            SetTargetPos(RoadPos(0));
+        }
+        if (engine::Collider* wall = SecondRoadWall()) wall->SetEnabled(true);
+    } else if (link::PeopleCount() != 0) {
+        if (train && link::IsPlaying())
+            TrainNextBusStopMove();
+        else if (!train)
+            SetTargetPos(RoadPos(2));
+    }
+    // Out of vehicles while passengers remain: the level is lost.
+    if (spawner->busList.empty() && link::PeopleCount() >= 1 && type == BusType::In) {
+        link::GameOver();
+        if (train && !(IsDoubleRoad() && levelIdx == 1)) {
+            if (tM) {
+                glm::vec3 hp = tM->transform()->position();
+                tM->targetPos = {RoadPos(2).x - 20.f, hp.y, hp.z};
+                tM->move = true;
+            }
+            spawner->ShowEmojis();
+        } else {
+            if (VehicleMovement* cur = spawner->currentBus) {
+                cur->targetPos.x = (IsDoubleRoad() && levelIdx == 1) ? RoadPos(0).x : RoadPos(2).x;
+                cur->moveRight = true;
+            }
+            spawner->ShowEmojis();
+        }
+    }
+    if (link::PeopleCount() <= 0) link::LevelCompleted();
+}
+
+void VehicleMovement::UpdateBusSpawnPositions() {
+    if (!spawner) return;
+    float x = RoadPos(0).x;
+    for (size_t i = 1; i < spawner->busList.size(); ++i) {
+        VehicleMovement* v = spawner->busList[i];
+        if (!v) continue;
+        glm::vec3 p = v->transform()->position();
+        v->transform()->SetPosition({x, p.y, p.z});
+    }
+}
+
+Door* VehicleMovement::GetClosestDoor(const glm::vec3& pos) const {
+    Door* best = nullptr;
+    float bestD = std::numeric_limits<float>::max();
+    for (auto& ref : openDoors) {
+        Door* d = ref;
+        if (!d) continue;
+        float dist = glm::distance(d->pos(), pos);
+        if (dist < bestD) {
+            bestD = dist;
+            best = d;
+        }
+    }
+    return best;
+}
+
+glm::vec3 VehicleMovement::GetCloseSeatPos(const glm::vec3& pos) const {
+    if (!seatTf || seatTf->childCount() == 0) return transform()->position();
+    glm::vec3 best = seatTf->GetChild(0)->position();
+    float bestD = glm::distance(best, pos);
+    for (engine::Transform* c : seatTf->children()) {
+        float d = glm::distance(c->position(), pos);
+        if (d < bestD) {
+            bestD = d;
+            best = c->position();
+        }
+    }
+    return best;
+}
+
+void VehicleMovement::ToggleTrigger(bool isOn) {
+    for (auto& d : openDoors)
+        if (d && d->triggerTf) d->triggerTf->gameObject()->SetActive(isOn);
+}
+
+void VehicleMovement::ToggleSeatTrigger(bool isOn) {
+    if (seatTf) seatTf->gameObject()->SetActive(isOn);
+}
+
+void VehicleMovement::ToggleBackdoor(bool isOn) {
+    if (backdoorsTf) backdoorsTf->gameObject()->SetActive(isOn);
+}
+
+void VehicleMovement::OnLevelCompleted() {
+    RemoveCurrentPassengers();
+    m_Passengers.clear();
+    engine::Destroy(gameObject());
+    if (IsTrain() && spawner && spawner->trainParent) engine::Destroy(spawner->trainParent->gameObject());
+}
+
+void VehicleMovement::RemoveCurrentPassengers() {
+    passengers::PeopleSpawner* ps = spawner ? static_cast<passengers::PeopleSpawner*>(spawner->peopleSpawner) : nullptr;
+    if (!ps) ps = passengers::PeopleSpawner::Instance();
+    if (!ps) return;
+    auto list = m_Passengers;
+    for (auto& p : list)
+        if (p) ps->RemoveSpecificPassenger(p);
+}
+
+void VehicleMovement::TrainNextBusStopMove() {
+    TrainMovement* head = tM;
+    if (!head || !spawner) return;
+    engine::Transform* ht = head->transform();
+    glm::vec3 hp = ht->position();
+    if (head->childIdx + 1 < ht->childCount()) {
+        float len = 0.f;
+        if (head->childIdx < ht->childCount()) {
+            engine::Transform* carriage = ht->GetChild(head->childIdx);
+            if (carriage->childCount() > 0) len = carriage->GetChild(0)->localScale().x;
+        }
+        head->move = true;
+        head->targetPos = {hp.x - len, hp.y, hp.z};
+        ++head->childIdx;
+        return;
+    }
+    if (IsDoubleRoad() && spawner->trainIdx != 2) {
+        int i = spawner->trainIdx;
+        if (i - 1 >= 0 && i - 1 < static_cast<int>(spawner->trainList.size()))
+            if (TrainMovement* prev = spawner->trainList[i - 1]) {
+                glm::vec3 pp = prev->transform()->position();
+                prev->destroy = true;
+                prev->move = true;
+                prev->targetPos = {RoadPos(2).x - 5.f, pp.y, pp.z};
+            }
+        if (i >= 0 && i < static_cast<int>(spawner->trainList.size()) && spawner->trainList[i])
+            spawner->trainList[i]->gameObject()->SetActive(true);
+    }
+}
+
+}  // namespace vehicles
