@@ -61,6 +61,9 @@ void VehicleMovement::Awake() {
     frontWall = t->Find("Model/Body/FrontWall");
     blow = GetComponent<BusBlow>();
     m_WheelingEffect = GetComponent<WheelingEffect>();
+    // Subscribed when created rather than first enabled: vehicles still waiting (inactive, never
+    // started) when the next level begins must remove themselves too.
+    levelCompletedSub_ = link::SubscribeLevelCompleted([this] { OnLevelCompleted(); }, this);
 }
 
 void VehicleMovement::Start() {
@@ -69,7 +72,6 @@ void VehicleMovement::Start() {
     if (cabinIdx >= 0 && type == BusType::Out)
         if (engine::Transform* exitPath = transform()->Find("ExitPath")) exitPath->gameObject()->SetActive(false);
     if (link::TestingIncrementalSkins()) InitMoneyPopUp();
-    levelCompletedSub_ = link::SubscribeLevelCompleted([this] { OnLevelCompleted(); }, this);
 }
 
 void VehicleMovement::OnDestroy() {

@@ -13,7 +13,7 @@
 //     Passengers      holder of the passengers aboard
 //     Seat            seat trigger volumes tagged "Seat" tiling the floor
 //     DoorTriggers    door trigger volumes tagged "Door", just outside each door
-//     Backdoors       invisible wall across the doors, opened while Out vehicles are pressed
+//     Backdoors       gates across the doorways of Out vehicles (inactive until the first release)
 //     ExitPath        waypoint chain from the floor out through the doors (alighting)
 //     WallPos0/1      x markers for the stop's side walls
 //     Cabins          cabin variants: <variant>/Triggers/<compartment Cabin>/<floor boxes>, Walls
@@ -207,7 +207,10 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
     const auto& pal = Materials();
     GameObject* root = GameObject::CreateTemplate(s.name);
     Transform* rt = root->transform();
-    const float floorY = s.boat ? 0.25f : 0.42f;  // top of the floor above the road
+    // Low floors, flush with the road: passengers step down into the vehicle from the kerb, and
+    // one left on the road when a vehicle leaves can still walk into the next (a walking body
+    // cannot climb a step).
+    const float floorY = 0.03f;
     const float L = s.length, W = s.width, H = s.height;
     const float zNear = W / 2.f + kWall / 2.f, zFar = -W / 2.f - kWall / 2.f;
 
@@ -297,7 +300,9 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
                 wheel->transform()->SetLocalScale({0.66f, 0.66f, 0.28f});
                 wheel->AddComponent<engine::MeshFilter>(WheelMesh());
                 wheel->AddComponent<engine::MeshRenderer>(pal.tire);
-                wheel->AddComponent<engine::SphereCollider>(0.5f);
+                // Decoration without a collider: at road level a wheel would trip boarding
+                // passengers at the doors. It stays put when the body blows apart.
+                wheel->tag = "NoExplosion";
                 wheel->AddComponent<vehicles::Tire>();
             }
     } else {
@@ -315,19 +320,22 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
     Box("BackWall", rt, {0.f, floorY + H / 2.f, zFar - kWall}, {L, H, kWall}, nullptr, true);
 
     Node("Passengers", rt);
-    // Seat volumes tile the floor behind the door line: a passenger through a door boards at
-    // once, and the next ones push the pile deeper in.
+    // Seat volumes tile the floor inside the walls: a passenger through a door boards at once,
+    // and the next ones push the pile deeper in.
     GameObject* seat = Node("Seat", rt);
     int cells = std::max(1, static_cast<int>(std::lround(L / 1.5f)));
     for (int i = 0; i < cells; ++i) {
         float cx = -L / 2.f + L * (i + 0.5f) / cells;
-        Trigger("Seat" + std::to_string(i), seat->transform(), {cx, floorY + 0.6f, -0.25f},
-                {L / cells, 1.2f, W - 0.5f}, "Seat");
+        // The whole floor inside the walls: nobody stands aboard uncounted.
+        Trigger("Seat" + std::to_string(i), seat->transform(), {cx, floorY + 0.6f, 0.f}, {L / cells, 1.2f, W}, "Seat");
     }
+    // Gates across the doorways for alighting (Out) vehicles: down while the player holds, up on
+    // release. Authored inactive, so boarding vehicles (which never toggle them) stay open.
     GameObject* back = Node("Backdoors", rt);
     for (size_t i = 0; i < s.doorX.size(); ++i)
         Box("Backdoor" + std::to_string(i), back->transform(), {s.doorX[i], floorY + H / 2.f, zNear + kWall},
             {kDoorWidth, H, 0.05f}, nullptr, true);
+    back->SetActive(false);
 
     // Exit path: floor middle -> in front of each door -> out onto the pavement (exit point).
     GameObject* exitPath = Node("ExitPath", rt);

@@ -13,7 +13,9 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/core/Scene.h"
 #include "game/GameController.h"
+#include "game/Preload.h"
 #include "passengers/People.h"
 #include "passengers/PeopleSpawner.h"
 #include "vehicles/VehicleMovement.h"
@@ -30,11 +32,11 @@ struct LevelFixture : ::testing::Test {
     passengers::PeopleSpawner* people = nullptr;
     engine::Transform* road = nullptr;
 
-    void SetUp() override {
-        GameController::ResetStaticState();
-        vehicles::VehicleSpawner::isEnvInit = true;  // no world builder in these scenes
+    // The test level, built as the scene "Main". The game controller insists on a "Preload"
+    // bootstrap (which then loads "Main"), so both are registered and the chain is played out.
+    static void BuildLevel(engine::Scene& scene) {
         engine::GameObject* level = engine::GameObject::Create("Level");
-        road = engine::GameObject::Create("Road", level->transform())->transform();
+        engine::Transform* road = engine::GameObject::Create("Road", level->transform())->transform();
         const float xs[] = {30.f, 0.f, -30.f};
         for (int i = 0; i < 3; ++i)
             engine::GameObject::Create("P" + std::to_string(i), road)->transform()->SetPosition({xs[i], 0.f, 0.f});
@@ -44,15 +46,26 @@ struct LevelFixture : ::testing::Test {
             w->AddComponent<engine::BoxCollider>(glm::vec3(0.2f, 2.f, 1.f));
         }
         engine::GameObject* gcGo = engine::GameObject::Create("GameController");
-        gc = gcGo->AddComponent<GameController>();
-        gc->isLevel = false;
+        gcGo->AddComponent<GameController>()->isLevel = false;
         engine::GameObject* ps = engine::GameObject::Create("PeopleSpawner");
         ps->transform()->SetPosition({0.f, 0.f, 6.f});
-        people = ps->AddComponent<passengers::PeopleSpawner>();
-        engine::Scene dummy("Main");
-        content::BuildVehicles(dummy);
-        spawner = vehicles::VehicleSpawner::Instance();
-        Frame();
+        ps->AddComponent<passengers::PeopleSpawner>();
+        content::BuildVehicles(scene);
+    }
+    static void BuildBoot(engine::Scene&) { engine::GameObject::Create("Preload")->AddComponent<Preload>(); }
+
+    void SetUp() override {
+        GameController::ResetStaticState();
+        vehicles::VehicleSpawner::isEnvInit = true;  // no world builder in these scenes
+        engine::SceneManager::Register("Preload", BuildBoot);
+        engine::SceneManager::Register("Main", BuildLevel);
+        engine::SceneManager::LoadSceneNow("Preload");
+        Frame(3);
+        gc = GameController::Instance();
+        spawner = engine::FindObjectOfType<vehicles::VehicleSpawner>(true);
+        people = engine::FindObjectOfType<passengers::PeopleSpawner>(true);
+        road = engine::GameObject::Find("Road")->transform();
+        ASSERT_TRUE(gc && spawner && people);
         GameController::SetState(GameState::Playing);
     }
 

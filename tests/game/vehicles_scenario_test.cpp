@@ -1,0 +1,139 @@
+// The core loop in the real Main scene, played headless by the pointer: a level of two buses
+// won by holding and letting go near full, and lost by holding too long.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "content/Content.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/save/Prefs.h"
+#include "game/GameController.h"
+#include "sdk/Sundrel.h"
+#include "vehicles/VehicleMovement.h"
+#include "vehicles/VehicleSpawner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class VehicleScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("rs_vehicles_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        GameController::ResetStaticState();
+        engine::Prefs::OpenInMemory();
+        Sundrel::Reset();
+        engine::Random::InitState(7);
+        rt = std::make_unique<engine::Runtime>();
+        Sundrel::Configure({"", false, dir.string(), true, 0.5f});
+        ASSERT_TRUE(content::RegisterAllContent()) << content::LoadError();
+        vehicles::VehicleSpawner::isEnvInit = false;
+    }
+    void TearDown() override {
+        rt.reset();
+        GameController::ResetStaticState();
+        Sundrel::Reset();
+        engine::Prefs::Close();
+        fs::remove_all(dir);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) rt->Frame(1.f / 60.f);
+    }
+    void Press() { engine::Input::Queue({engine::PointerAction::Press, {270.f, 300.f}}); }
+    void Release() { engine::Input::Queue({engine::PointerAction::Release, {270.f, 300.f}}); }
+    bool HasEvent(const std::string& name) {
+        std::ifstream in(dir / "analytics.jsonl");
+        for (std::string line; std::getline(in, line);)
+            if (nlohmann::json::parse(line)["event"] == name) return true;
+        return false;
+    }
+    // Level 2 of the authored recipes: two small buses for 85 % of their seats.
+    void StartLevelTwo() {
+        engine::Prefs::SetInt("Level", 2);
+        engine::SceneManager::LoadSceneNow("Preload");
+        Frames(3);
+        ASSERT_TRUE(spawner()) << "no vehicle spawner in the Main scene";
+        ASSERT_EQ(spawner()->busList.size(), 2u);
+        Press();
+        Frames(1);
+        Release();
+        Frames(1);
+        ASSERT_TRUE(GameController::IsPlaying());
+    }
+    vehicles::VehicleSpawner* spawner() { return vehicles::VehicleSpawner::Instance(); }
+    vehicles::VehicleMovement* bus() { return spawner() ? spawner()->currentBus.get() : nullptr; }
+    bool WaitStopped(int maxFrames = 900) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (bus() && bus()->isStopped()) return true;
+            Frames(1);
+        }
+        return false;
+    }
+    // Holds until the current vehicle holds `fill` of its capacity (or `maxFrames` pass).
+    int HoldUntil(float fill, int maxFrames = 1200) {
+        vehicles::VehicleMovement* v = bus();
+        Press();
+        int n = 0;
+        while (n < maxFrames && v->passengerCount < fill * v->capacity && !GameController::IsGameOver()) {
+            Frames(1);
+            ++n;
+        }
+        Release();
+        Frames(1);
+        return v->passengerCount;
+    }
+
+    fs::path dir;
+    std::unique_ptr<engine::Runtime> rt;
+};
+
+TEST_F(VehicleScenario, TwoBusesWonByLettingGoInTime) {
+    StartLevelTwo();
+    const int total = GameController::PeopleCount;
+    ASSERT_GT(total, 0);
+    ASSERT_TRUE(WaitStopped());
+    vehicles::VehicleMovement* first = bus();
+    int aboard = HoldUntil(0.85f);
+    EXPECT_GT(aboard, 0);
+    EXPECT_LE(aboard, first->capacity);
+    EXPECT_TRUE(first->isDoorsClosed);
+    // The second bus comes in; everyone left boards it.
+    ASSERT_TRUE(WaitStopped());
+    ASSERT_NE(bus(), first);
+    HoldUntil(1.1f, 1800);
+    for (int i = 0; i < 600 && !GameController::IsLevelCompleted(); ++i) Frames(1);
+    EXPECT_TRUE(GameController::IsLevelCompleted());
+    EXPECT_EQ(GameController::PeopleCount, 0);
+    EXPECT_TRUE(HasEvent("LevelWin"));
+    EXPECT_FALSE(HasEvent("LevelFail"));
+}
+
+TEST_F(VehicleScenario, HoldingTooLongBlowsTheBusAndLoses) {
+    StartLevelTwo();
+    ASSERT_TRUE(WaitStopped());
+    vehicles::VehicleMovement* first = bus();
+    Press();
+    int maxBeforeLoss = 0;
+    for (int i = 0; i < 2400 && !GameController::IsGameOver(); ++i) {
+        maxBeforeLoss = first->passengerCount;
+        Frames(1);
+    }
+    ASSERT_TRUE(GameController::IsGameOver());
+    // Still intact at capacity; the step that took it past capacity blew it apart.
+    EXPECT_LE(maxBeforeLoss, first->capacity);
+    EXPECT_GT(first->passengerCount, first->capacity);
+    EXPECT_FALSE(first->transform()->Find("BackWall"));  // the explosion removed it
+    EXPECT_TRUE(HasEvent("LevelFail"));
+    EXPECT_FALSE(HasEvent("LevelWin"));
+}
+
+}  // namespace
