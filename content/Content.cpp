@@ -1,6 +1,5 @@
 #include "content/Content.h"
 #include "content/ui/CanvasContent.h"
-#include "content/vehicles/VehicleContent.h"
 #include "content/world/WorldContent.h"
 
 #include <fmt/format.h>

@@ -48,8 +48,9 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) rt->Frame(1.f / 60.f);
     }
-    void Press() { engine::Input::Queue({engine::PointerAction::Press, {270.f, 300.f}}); }
-    void Release() { engine::Input::Queue({engine::PointerAction::Release, {270.f, 300.f}}); }
+    // The middle of the portrait screen: over the crowd, clear of the HUD.
+    void Press() { engine::Input::Queue({engine::PointerAction::Press, {270.f, 480.f}}); }
+    void Release() { engine::Input::Queue({engine::PointerAction::Release, {270.f, 480.f}}); }
     bool HasEvent(const std::string& name) {
         std::ifstream in(dir / "analytics.jsonl");
         for (std::string line; std::getline(in, line);)
@@ -102,10 +103,15 @@ TEST_F(VehicleScenario, TwoBusesWonByLettingGoInTime) {
     ASSERT_GT(total, 0);
     ASSERT_TRUE(WaitStopped());
     vehicles::VehicleMovement* first = bus();
-    int aboard = HoldUntil(0.85f);
+    // Bodies keep pouring in for a moment after the release, so the right time to let go is
+    // well before the vehicle is full.
+    int aboard = HoldUntil(0.75f);
     EXPECT_GT(aboard, 0);
     EXPECT_LE(aboard, first->capacity);
     EXPECT_TRUE(first->isDoorsClosed);
+    Frames(60);
+    EXPECT_LE(first->passengerCount, first->capacity);
+    EXPECT_TRUE(GameController::IsPlaying());
     // The second bus comes in; everyone left boards it.
     ASSERT_TRUE(WaitStopped());
     ASSERT_NE(bus(), first);
