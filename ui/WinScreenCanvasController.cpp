@@ -103,7 +103,8 @@ void WinScreenCanvasController::Awake() {
 void WinScreenCanvasController::Start() {
     if (FullPanel) hiddenX = FullPanel->anchoredPosition().x;
     SetObjectActive(Confetti.get(), false);
-    if (IStarChestProgress* s = Stars()) SetStarCountText(s->CurrentStarCount());
+    // An Init in the frame the panel first shows has already set the count it fills from.
+    if (IStarChestProgress* s = Stars(); s && !initialised_) SetStarCountText(s->CurrentStarCount());
     if (IStarChestWindow* w = ChestWindow())
         starContinueListener_ = w->OnStarCardContinue().Add([this](bool success) { OnNoThanksClicked(success); }, this);
 }
@@ -129,6 +130,7 @@ bool WinScreenCanvasController::StarsOn() const {
 }
 
 void WinScreenCanvasController::Init(double moneyEarned, int level) {
+    initialised_ = true;
     _alreadyClicked = false;
     claimOffered_ = false;
     if (ScaleWindow* w = m_ScaleWindow) w->Show();

@@ -117,6 +117,7 @@ private:
     bool _alreadyClicked = false;
     bool claimOffered_ = false;
     bool pulsing_ = false;
+    bool initialised_ = false;
     int starContinueListener_ = 0;
     engine::Sequence m_NoThanksSequence;  // declared, not used
 

@@ -20,6 +20,8 @@
 #include "ui/CanvasController.h"
 #include "ui/LevelBar.h"
 #include "ui/LoseScreenController.h"
+#include "ui/ScaleWindow.h"
+#include "ui/StarProgress.h"
 #include "ui/UIData.h"
 #include "ui/WinScreenCanvasController.h"
 
@@ -39,12 +41,29 @@ public:
 
 ABTestFlags g_flags;
 
+// The star-chest progression as the win screen sees it: `before` stars, `gain` this level.
+class StubStars : public Component, public ui::IStarChestProgress {
+    RS_COMPONENT(StubStars)
+public:
+    int before = 0, gain = 3, size = 10;
+    bool reset = false;
+    int StarCountIncrement() const override { return gain; }
+    int CurrentStarCount() const override { return reset ? 0 : before + gain; }
+    int StarChestCount() const override { return size; }
+    int GetPreviousStarCount() const override { return before; }
+    float GetNormalizedStarCount() const override { return static_cast<float>(CurrentStarCount()) / size; }
+    bool CheckCurrentStarCount() const override { return CurrentStarCount() >= size; }
+    void ResetStarCount() override { reset = true; }
+};
+bool g_stars = false;
+
 void BuildScreens(Scene& scene) {
     auto* ab = GameObject::Create("ABTest")->AddComponent<ABTestManager>();
     ab->flags = g_flags;
     auto* gc = GameObject::Create("GameController")->AddComponent<GameController>();
     gc->isLevel = false;
     GameObject::Create("Spawner")->AddComponent<StubSpawner>();
+    if (g_stars) GameObject::Create("Stars")->AddComponent<StubStars>();
     content::BuildCanvas(scene);
 }
 
@@ -52,6 +71,7 @@ class ScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_flags = {};
+        g_stars = false;
         g_flags.TestingIncrementalSkins = false;
         GameController::ResetStaticState();
         Prefs::OpenInMemory();
@@ -374,4 +394,62 @@ TEST_F(ScreensTest, LoseScreenWithoutVideoShowsTheOfferGreyed) {
     EXPECT_EQ(lose->ReviveLevelButton->GetComponent<Image>()->color, lose->ReviveLevelButton->m_UnavailaibleColor);
     Seconds(1.f);
     EXPECT_EQ(lose->NoThanksCGroup->alpha, 0.f);  // even with no video, hidden for the first 2 s
+}
+
+TEST_F(ScreensTest, WinScreenFillsTheStarBarBeforeOfferingTheClaim) {
+    g_stars = true;
+    Load(true);
+    auto* stars = FindObjectOfType<StubStars>();
+    stars->before = 4;
+    ui::WinScreenCanvasController* win = Win();
+    cc->levelCompleted->Active(true);
+    win->Init(50, 2);
+    win->Show();
+    Frames(1);
+    EXPECT_TRUE(win->m_StarChestFillBarParent->activeSelf());
+    EXPECT_FLOAT_EQ(win->m_StarChestFillBar->fillAmount, 0.4f);
+    EXPECT_EQ(win->m_StarChestCountTxt->text, "4 / 10");
+    EXPECT_FALSE(win->RVButton->interactable);  // not while the bar has yet to fill
+
+    Seconds(1.4f);  // the stars have lit 0.4 s apart from 0.5 s
+    for (auto& s : win->m_WinStars) EXPECT_TRUE(s->IsLit());
+    EXPECT_FALSE(win->RVButton->interactable);
+    Seconds(0.4f + 7 * 0.15f);  // from 1.5 s the bar fills for 0.15 s per star held
+    EXPECT_FLOAT_EQ(win->m_StarChestFillBar->fillAmount, 0.7f);
+    EXPECT_EQ(win->m_StarChestCountTxt->text, "7 / 10");
+    EXPECT_TRUE(win->RVButton->interactable);
+}
+
+TEST_F(ScreensTest, AFullChestHandsOverInsteadOfTheClaim) {
+    g_stars = true;
+    Load(true);
+    auto* stars = FindObjectOfType<StubStars>();
+    stars->before = 8;
+    ui::WinScreenCanvasController* win = Win();
+    int handed = 0;
+    win->OnStarFillComplete.Add([&] { ++handed; }, win);
+    cc->levelCompleted->Active(true);
+    win->Init(50, 2);
+    win->Show();
+    Seconds(4.f);
+    EXPECT_EQ(handed, 1);
+    EXPECT_FALSE(win->RVButton->interactable);
+    EXPECT_FALSE(win->m_ScaleWindow->IsVisible());
+}
+
+TEST_F(ScreensTest, StarCounterCohortLightsTheStarsButKeepsNone) {
+    g_stars = true;
+    g_flags.CounterTestingStarSystem = true;
+    Load(true);
+    auto* stars = FindObjectOfType<StubStars>();
+    ui::WinScreenCanvasController* win = Win();
+    cc->levelCompleted->Active(true);
+    win->Init(50, 2);
+    win->Show();
+    Frames(1);
+    EXPECT_FALSE(win->m_StarChestFillBarParent->activeSelf());
+    EXPECT_TRUE(win->RVButton->interactable);
+    Seconds(1.6f);
+    for (auto& s : win->m_WinStars) EXPECT_TRUE(s->IsLit());
+    EXPECT_TRUE(stars->reset);
 }
