@@ -188,8 +188,14 @@ void EnvironmentSpawner::CreateBusStops() {
         LevelType kind = SectionType(i);
         if (kind == LevelType::DoubleRoad)
             tpl = engine::Resources::Load(engine::Random::Range(0.f, 100.f) > 50.f ? "BusStops/Bench" : "BusStops/Lights");
+        if (!tpl && m_BusStopData) {
+            // An empty entry would leave a hole in the stops, which the sections are counted by.
+            for (const BusStopData& d : m_BusStopData->m_BusStopsData)
+                if (!d.m_BusStopPfs.empty() && (tpl = d.m_BusStopPfs.front().get())) break;
+            if (tpl) Log::Warning(kTag, "no stop template for section " + std::to_string(i) + "; using " + tpl->name);
+        }
         if (!tpl) {
-            Log::Warning(kTag, "no stop template for section " + std::to_string(i));
+            Log::Error(kTag, "no stop template at all; the world has no stop for section " + std::to_string(i));
             ++i;
             sum += busStopSpacing;
             continue;

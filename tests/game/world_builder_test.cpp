@@ -364,3 +364,15 @@ TEST_F(WorldFixture, SameSeedSameWorld) {
     EXPECT_GT(a.size(), 200u) << "6 stops, 2 bridges, a road each, the strip and 200 props";
     EXPECT_EQ(a, b);
 }
+
+TEST_F(WorldFixture, AnEmptyStopEntryBorrowsAnotherEntrysStop) {
+    EnvironmentSpawner* env = MakeWorld(AllSimple(), 0);
+    auto stops = std::make_shared<BusStopsData>(*env->m_BusStopData);
+    stops->m_BusStopsData[0].m_BusStopPfs.clear();  // the city entry has no templates
+    env->m_BusStopData = stops;
+    WarningLog log;
+    env->Init();
+    EXPECT_TRUE(log.Has("no stop template for section 0; using NatureStop"));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(env->currentEnv->transform()->GetChild(i)->gameObject()->name, "busStop" + std::to_string(i));
+}
