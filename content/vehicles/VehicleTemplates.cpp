@@ -295,9 +295,10 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         float wx = L / 2.f - 0.7f;
         int i = 0;
         for (float x : {-wx, wx})
-            for (float z : {W / 2.f + kWall - 0.1f, -W / 2.f - kWall + 0.1f}) {
-                GameObject* wheel = Node("Wheel" + std::to_string(i++), body, {x, 0.33f, z});
-                wheel->transform()->SetLocalScale({0.66f, 0.66f, 0.28f});
+            // Just outside the side walls, so they never show through the floor.
+            for (float z : {W / 2.f + kWall + 0.12f, -W / 2.f - kWall - 0.12f}) {
+                GameObject* wheel = Node("Wheel" + std::to_string(i++), body, {x, 0.28f, z});
+                wheel->transform()->SetLocalScale({0.56f, 0.56f, 0.22f});
                 wheel->AddComponent<engine::MeshFilter>(WheelMesh());
                 wheel->AddComponent<engine::MeshRenderer>(pal.tire);
                 // Decoration without a collider: at road level a wheel would trip boarding
