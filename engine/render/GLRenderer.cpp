@@ -10,6 +10,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -40,7 +41,7 @@ layout(location = 9) in vec4 iEmission;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec4 vColor;
-out vec3 vEmission;
+out vec4 vEmission;
 out vec3 vWorld;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -50,7 +51,7 @@ void main() {
     vec3 s2 = vec3(dot(iModel0.xyz, iModel0.xyz), dot(iModel1.xyz, iModel1.xyz), dot(iModel2.xyz, iModel2.xyz));
     vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-8)));
     vColor = aColor * iColor;
-    vEmission = iEmission.rgb;
+    vEmission = iEmission;
     gl_Position = uViewProj * world;
 }
 )";
@@ -58,7 +59,7 @@ void main() {
 const char* kMeshFS = R"(
 in vec3 vNormal;
 in vec4 vColor;
-in vec3 vEmission;
+in vec4 vEmission;  // rgb emission, a = receives shadows
 in vec3 vWorld;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -70,17 +71,37 @@ uniform int uFog;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform vec3 uCamPos;
+uniform int uShadows;
+uniform mat4 uShadowVP;
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
+uniform float uShadowTexel;
 layout(location = 0) out vec4 oColor;
+// Fraction of the sun reaching `world` (1 = lit), four hardware-filtered taps.
+float SunVisibility(vec3 world, float ndl) {
+    vec4 s = uShadowVP * vec4(world, 1.0);
+    vec3 p = s.xyz / s.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = 0.0008 + 0.002 * (1.0 - ndl);
+    float sum = 0.0;
+    sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z - bias));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z - bias));
+    sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z - bias));
+    return sum * 0.25;
+}
 void main() {
     vec3 rgb = vColor.rgb;
     if (uUnlit == 0) {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
         float ndl = max(dot(n, uToLight), 0.0);
+        if (uShadows == 1 && vEmission.a > 0.5 && ndl > 0.0)
+            ndl *= mix(1.0, SunVisibility(vWorld, ndl), uShadowStrength);
         vec3 amb = n.y >= 0.0 ? mix(uAmbEquator, uAmbSky, n.y) : mix(uAmbEquator, uAmbGround, -n.y);
         rgb = vColor.rgb * (amb + uLightColor * ndl);
     }
-    rgb += vEmission;
+    rgb += vEmission.rgb;
     if (uFog == 1) {
         float d = length(vWorld - uCamPos);
         float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
@@ -88,6 +109,11 @@ void main() {
     }
     oColor = vec4(rgb, vColor.a);
 }
+)";
+
+// Shadow map pass: depth only.
+const char* kDepthFS = R"(
+void main() {}
 )";
 
 const char* kTextVS = R"(
@@ -222,9 +248,11 @@ struct UIVertex {
 
 std::string GLRenderer::ShaderSource(ShaderStage stage, bool es) {
     const bool fragment = stage == ShaderStage::MeshFragment || stage == ShaderStage::TextFragment ||
-                          stage == ShaderStage::UIFragment;
+                          stage == ShaderStage::UIFragment || stage == ShaderStage::DepthFragment;
     std::string head = es ? "#version 300 es\n" : "#version 330 core\n";
-    if (es) head += fragment ? "precision highp float;\nprecision mediump sampler2D;\n" : "precision highp float;\n";
+    if (es)
+        head += fragment ? "precision highp float;\nprecision mediump sampler2D;\nprecision highp sampler2DShadow;\n"
+                         : "precision highp float;\n";
     switch (stage) {
         case ShaderStage::MeshVertex: return head + kMeshVS;
         case ShaderStage::MeshFragment: return head + kMeshFS;
@@ -232,6 +260,7 @@ std::string GLRenderer::ShaderSource(ShaderStage stage, bool es) {
         case ShaderStage::TextFragment: return head + kTextFS;
         case ShaderStage::UIVertex: return head + kUIVS;
         case ShaderStage::UIFragment: return head + kUIFS;
+        case ShaderStage::DepthFragment: return head + kDepthFS;
     }
     return head;
 }
@@ -254,7 +283,9 @@ struct GLRenderer::Impl {
         int width = 0, height = 0, channels = 0;
         int lastFrame = 0;
     };
-    GLuint meshProg = 0, textProg = 0, uiProg = 0;
+    GLuint meshProg = 0, textProg = 0, uiProg = 0, depthProg = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;
     GLuint instanceVbo = 0;
     size_t instanceBytes = 0;
     GLuint textVao = 0, textVbo = 0, uiVao = 0, uiVbo = 0;
@@ -270,6 +301,21 @@ struct GLRenderer::Impl {
     GLint mViewProj = -1, mToLight = -1, mLightColor = -1, mUnlit = -1, mAmbSky = -1, mAmbEq = -1, mAmbGround = -1,
           mFog = -1, mFogColor = -1, mFogRange = -1, mCamPos = -1;
     GLint tViewProj = -1, tTex = -1, uScreen = -1, uTex = -1;
+    GLint mShadows = -1, mShadowVP = -1, mShadowMap = -1, mShadowStrength = -1, mShadowTexel = -1, dViewProj = -1;
+
+    // The depth texture the sun's view is drawn into, made at `size` on first use.
+    void ShadowTarget(int size) {
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        if (shadowSize != size) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+            shadowSize = size;
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+            const GLenum none = GL_NONE;
+            glDrawBuffers(1, &none);
+            glReadBuffer(GL_NONE);
+        }
+    }
 
     GpuMesh* Upload(const MeshPtr& m) {
         GpuMesh& g = meshes[m->id()];
@@ -411,7 +457,8 @@ bool GLRenderer::Initialize() {
     g.meshProg = Link(ShaderSource(ShaderStage::MeshVertex, g.isES), ShaderSource(ShaderStage::MeshFragment, g.isES), "mesh");
     g.textProg = Link(ShaderSource(ShaderStage::TextVertex, g.isES), ShaderSource(ShaderStage::TextFragment, g.isES), "text");
     g.uiProg = Link(ShaderSource(ShaderStage::UIVertex, g.isES), ShaderSource(ShaderStage::UIFragment, g.isES), "ui");
-    if (!g.meshProg || !g.textProg || !g.uiProg) return false;
+    g.depthProg = Link(ShaderSource(ShaderStage::MeshVertex, g.isES), ShaderSource(ShaderStage::DepthFragment, g.isES), "depth");
+    if (!g.meshProg || !g.textProg || !g.uiProg || !g.depthProg) return false;
     auto U = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     g.mViewProj = U(g.meshProg, "uViewProj");
     g.mToLight = U(g.meshProg, "uToLight");
@@ -424,6 +471,12 @@ bool GLRenderer::Initialize() {
     g.mFogColor = U(g.meshProg, "uFogColor");
     g.mFogRange = U(g.meshProg, "uFogRange");
     g.mCamPos = U(g.meshProg, "uCamPos");
+    g.mShadows = U(g.meshProg, "uShadows");
+    g.mShadowVP = U(g.meshProg, "uShadowVP");
+    g.mShadowMap = U(g.meshProg, "uShadowMap");
+    g.mShadowStrength = U(g.meshProg, "uShadowStrength");
+    g.mShadowTexel = U(g.meshProg, "uShadowTexel");
+    g.dViewProj = U(g.depthProg, "uViewProj");
     g.tViewProj = U(g.textProg, "uViewProj");
     g.tTex = U(g.textProg, "uTex");
     g.uScreen = U(g.uiProg, "uScreen");
@@ -457,6 +510,19 @@ bool GLRenderer::Initialize() {
     }
     glBindVertexArray(0);
 
+    // Shadow map: a depth texture compared in the shader (hardware filtered), 1 x 1 until used.
+    glGenFramebuffers(1, &g.shadowFbo);
+    glGenTextures(1, &g.shadowTex);
+    glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    g.ShadowTarget(1);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
     glGenTextures(1, &g.white);
     glBindTexture(GL_TEXTURE_2D, g.white);
     const uint8_t px[4] = {255, 255, 255, 255};
@@ -485,6 +551,9 @@ void GLRenderer::ReleaseGL() {
     glDeleteProgram(g.meshProg);
     glDeleteProgram(g.textProg);
     glDeleteProgram(g.uiProg);
+    glDeleteProgram(g.depthProg);
+    glDeleteFramebuffers(1, &g.shadowFbo);
+    glDeleteTextures(1, &g.shadowTex);
     GLuint bufs[3] = {g.instanceVbo, g.textVbo, g.uiVbo};
     glDeleteBuffers(3, bufs);
     GLuint vaos[2] = {g.textVao, g.uiVao};
@@ -533,6 +602,41 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
     }
 
     for (const CameraView& v : frame.views) {
+        if (!v.instances.empty())
+            Impl::Stream(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceBytes, v.instances.data(),
+                         v.instances.size() * sizeof(InstanceData));
+        if (v.shadows) {
+            // The sun's depth, from the caster batches, before this view's colour pass.
+            const int size = static_cast<int>(std::lround(1.f / v.shadowTexel));
+            g.ShadowTarget(size);
+            glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+            glViewport(0, 0, size, size);
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_BLEND);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.f);
+            glUseProgram(g.depthProg);
+            glUniformMatrix4fv(g.dViewProj, 1, GL_FALSE, &v.shadowViewProjection[0][0]);
+            for (uint32_t bi : v.shadowCasters) {
+                const DrawBatch& b = v.opaque[bi];
+                Impl::GpuMesh* gm = g.Upload(b.mesh);
+                if (!gm || b.subMesh >= static_cast<int>(gm->subCount.size()) || gm->subCount[b.subMesh] == 0) continue;
+                glBindVertexArray(gm->vao);
+                glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+                const size_t base = static_cast<size_t>(b.firstInstance) * sizeof(InstanceData);
+                for (int k = 0; k < 6; ++k)
+                    glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                          reinterpret_cast<void*>(base + static_cast<size_t>(k) * 16));
+                glDisable(GL_CULL_FACE);  // thin and open meshes cast too
+                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(gm->subCount[b.subMesh]), GL_UNSIGNED_INT,
+                                        reinterpret_cast<void*>(static_cast<size_t>(gm->subOffset[b.subMesh]) * 4),
+                                        static_cast<GLsizei>(b.instanceCount));
+            }
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            glViewport(0, 0, frame.width, frame.height);
+        }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         if (v.clearFlags == CameraClearFlags::SolidColor) {
             glClearColor(v.background.r, v.background.g, v.background.b, 1.f);
@@ -555,10 +659,14 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
         glUniform3fv(g.mFogColor, 1, &RenderSettings::fogColor[0]);
         glUniform2f(g.mFogRange, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
         glUniform3fv(g.mCamPos, 1, &v.position[0]);
-
-        if (!v.instances.empty())
-            Impl::Stream(GL_ARRAY_BUFFER, g.instanceVbo, g.instanceBytes, v.instances.data(),
-                         v.instances.size() * sizeof(InstanceData));
+        glUniform1i(g.mShadows, v.shadows ? 1 : 0);
+        glUniformMatrix4fv(g.mShadowVP, 1, GL_FALSE, &v.shadowViewProjection[0][0]);
+        glUniform1f(g.mShadowStrength, std::clamp(RenderSettings::shadowStrength, 0.f, 1.f));
+        glUniform1f(g.mShadowTexel, v.shadowTexel);
+        glUniform1i(g.mShadowMap, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+        glActiveTexture(GL_TEXTURE0);
 
         auto drawBatches = [&](const std::vector<DrawBatch>& list, bool transparent) {
             if (transparent) {

@@ -33,7 +33,7 @@ public:
     bool SaveScreenshot(const std::string& pngPath);
 
     // The shader source for desktop GL ("#version 330 core") or GLSL ES ("#version 300 es").
-    enum class ShaderStage { MeshVertex, MeshFragment, TextVertex, TextFragment, UIVertex, UIFragment };
+    enum class ShaderStage { MeshVertex, MeshFragment, TextVertex, TextFragment, UIVertex, UIFragment, DepthFragment };
     static std::string ShaderSource(ShaderStage stage, bool es);
 
 protected:

@@ -27,6 +27,9 @@ bool RenderSettings::fog = false;
 glm::vec3 RenderSettings::fogColor{0.75f, 0.86f, 0.95f};
 float RenderSettings::fogStartDistance = 40.f;
 float RenderSettings::fogEndDistance = 160.f;
+bool RenderSettings::shadows = false;
+float RenderSettings::shadowDistance = 40.f;
+float RenderSettings::shadowStrength = 0.65f;
 
 void RenderSettings::Reset() {
     ambientMode = AmbientMode::Trilight;
@@ -38,6 +41,9 @@ void RenderSettings::Reset() {
     fogColor = {0.75f, 0.86f, 0.95f};
     fogStartDistance = 40.f;
     fogEndDistance = 160.f;
+    shadows = false;
+    shadowDistance = 40.f;
+    shadowStrength = 0.65f;
 }
 
 }  // namespace engine

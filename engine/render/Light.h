@@ -36,6 +36,12 @@ struct RenderSettings {
     static bool fog;
     static glm::vec3 fogColor;
     static float fogStartDistance, fogEndDistance;  // world units from the camera (linear fog)
+    // Sun shadows (off by default): renderers with castShadows draw into a shadow map fitted to
+    // the first `shadowDistance` world units of each camera's view; those with receiveShadows
+    // darken their lit part by up to `shadowStrength` (0..1) where the map says so.
+    static bool shadows;
+    static float shadowDistance;
+    static float shadowStrength;
     static void Reset();  // back to the bright casual defaults
 };
 

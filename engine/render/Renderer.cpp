@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -45,6 +46,7 @@ struct Item {
     const Material* material;
     uint32_t stateKey;
     bool mirrored;
+    bool cast;
     int queue;
     float depth;  // along the camera's forward axis (transparent sort)
     uint32_t first, count;  // range in the scratch instances
@@ -71,9 +73,47 @@ struct Frustum {
     }
 };
 
+// The sun's view of the first shadowDistance units of the camera's view: a square around the
+// bounding sphere of that slice (stable size while the camera turns), snapped to whole shadow
+// texels (no shimmer while it moves), deep enough towards the sun to catch casters outside.
+void FitShadow(const Camera& cam, const glm::vec3& toLight, CameraView& view) {
+    constexpr float kMapSize = 2048.f, kCasterDepth = 60.f;
+    const float n = std::max(1e-3f, cam.nearClipPlane);
+    const float d = std::max(n + 0.1f, std::min(cam.farClipPlane, RenderSettings::shadowDistance));
+    glm::vec3 corners[8];
+    int k = 0;
+    for (float dist : {n, d})
+        for (float x : {0.f, 1.f})
+            for (float y : {0.f, 1.f}) corners[k++] = cam.ViewportToWorldPoint({x, y, dist});
+    glm::vec3 centre(0.f);
+    for (auto& c : corners) centre += c / 8.f;
+    float radius = 0.f;
+    for (auto& c : corners) radius = std::max(radius, glm::distance(c, centre));
+    radius = std::ceil(radius);
+
+    glm::vec3 f = -glm::normalize(toLight);  // the way the light travels
+    glm::vec3 upHint = std::abs(f.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+    glm::vec3 r = glm::normalize(glm::cross(upHint, f));
+    glm::vec3 u = glm::cross(f, r);
+    glm::mat4 lightView(1.f);  // rows r, u, f: world -> light space
+    for (int i = 0; i < 3; ++i) {
+        lightView[i][0] = r[i];
+        lightView[i][1] = u[i];
+        lightView[i][2] = f[i];
+    }
+    glm::vec3 c = glm::vec3(lightView * glm::vec4(centre, 1.f));
+    const float texel = 2.f * radius / kMapSize;
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    glm::mat4 proj = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - kCasterDepth,
+                                     c.z + radius);
+    view.shadowViewProjection = proj * lightView;
+    view.shadowTexel = 1.f / kMapSize;
+}
+
 bool SameKey(const Item& a, const Item& b) {
     return a.mesh->get() == b.mesh->get() && a.subMesh == b.subMesh && a.stateKey == b.stateKey &&
-           a.mirrored == b.mirrored;
+           a.mirrored == b.mirrored && a.cast == b.cast;
 }
 
 uint64_t MeshIdOf(const Item& i) { return (*i.mesh)->id(); }
@@ -258,8 +298,9 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
             if (mesh.GetTriangles(s).empty()) continue;
             const Material* mat = r->MaterialForSubMesh(s);
             uint32_t first = static_cast<uint32_t>(scratch.size());
-            scratch.push_back({m, mat->color, glm::vec4(mat->emission, 0.f)});
-            items.push_back({&f->sharedMesh, s, mat, mat->stateKey(), mirrored, mat->renderQueue, depth, first, 1});
+            scratch.push_back({m, mat->color, glm::vec4(mat->emission, r->receiveShadows ? 1.f : 0.f)});
+            items.push_back({&f->sharedMesh, s, mat, mat->stateKey(), mirrored, r->castShadows && !mat->transparent,
+                             mat->renderQueue, depth, first, 1});
             ++stats_.renderers;
         }
     }
@@ -293,7 +334,7 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
             scratch.push_back({model, mat->color * p.color, glm::vec4(mat->emission, 0.f)});
         }
         float depth = glm::dot(ps->transform()->position() - view.position, view.forward);
-        items.push_back({billboard ? &quad : &cube, 0, mat, mat->stateKey(), false, mat->renderQueue, depth, first,
+        items.push_back({billboard ? &quad : &cube, 0, mat, mat->stateKey(), false, false, mat->renderQueue, depth, first,
                          static_cast<uint32_t>(ps->particleCount())});
     }
 
@@ -306,7 +347,8 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
         if (x.stateKey != y.stateKey) return x.stateKey < y.stateKey;
         if (MeshIdOf(x) != MeshIdOf(y)) return MeshIdOf(x) < MeshIdOf(y);
         if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
-        return x.mirrored < y.mirrored;
+        if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
+        return x.cast < y.cast;
     });
     std::stable_sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) {
         const Item &x = items[a], &y = items[b];
@@ -323,6 +365,7 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
                 b.material = it.material;
                 b.stateKey = it.stateKey;
                 b.mirrored = it.mirrored;
+                b.castsShadows = it.cast;
                 b.firstInstance = static_cast<uint32_t>(view.instances.size());
                 out.push_back(std::move(b));
             }
@@ -332,6 +375,17 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
     };
     emitBatches(opaque, view.opaque);
     emitBatches(transparent, view.transparent);
+
+    view.shadows = false;
+    view.shadowCasters.clear();
+    if (RenderSettings::shadows && frame_.sun.present) {
+        for (uint32_t i = 0; i < view.opaque.size(); ++i)
+            if (view.opaque[i].castsShadows) view.shadowCasters.push_back(i);
+        if (!view.shadowCasters.empty()) {
+            view.shadows = true;
+            FitShadow(*cam, frame_.sun.toLight, view);
+        }
+    }
 
     // Text labels, one batch per font.
     for (TextMesh* label : detail::Registry<TextMesh>::List()) {
@@ -372,6 +426,7 @@ void Renderer::CountStats() {
             }
         for (auto& t : v.text) s.triangles += static_cast<int64_t>(t.vertices.size() / 3);
         s.drawCalls += static_cast<int>(v.text.size());
+        if (v.shadows) s.shadowDrawCalls += static_cast<int>(v.shadowCasters.size());
     }
     for (ParticleSystem* ps : detail::Registry<ParticleSystem>::List())
         if (ps->isActiveAndEnabled()) s.particles += ps->particleCount();
@@ -379,7 +434,7 @@ void Renderer::CountStats() {
         if (t->isActiveAndEnabled() && !t->text.empty()) ++s.textLabels;
     s.uiQuads = (frame_.ui ? static_cast<int>(frame_.ui->quads.size()) : 0) + static_cast<int>(frame_.uiOverlay.size());
     s.uiDrawCalls = frame_.uiDrawCalls;
-    s.drawCalls += s.meshDrawCalls + s.uiDrawCalls;
+    s.drawCalls += s.meshDrawCalls + s.shadowDrawCalls + s.uiDrawCalls;
     stats_ = s;
 }
 

@@ -3,7 +3,8 @@
 // renderers, particle systems and text labels, culls them against each camera's frustum, and
 // groups them into draw batches; a backend then issues the batches.
 //
-// Batching: opaque draws are grouped by (mesh, sub-mesh, material render state, mirrored);
+// Batching: opaque draws are grouped by (mesh, sub-mesh, material render state, mirrored,
+// casts shadows);
 // colour and emission travel per instance, so hundreds of passengers with their own material
 // instances cost one instanced draw per mesh. Transparent draws are sorted back to front and
 // neighbours with the same key are merged. Each particle system is one instanced draw, all text
@@ -30,7 +31,7 @@ namespace engine {
 struct InstanceData {
     glm::mat4 model{1.f};
     glm::vec4 color{1.f};
-    glm::vec4 emission{0.f};  // rgb; a unused
+    glm::vec4 emission{0.f};  // rgb; a = 1 when the instance receives shadows
 };
 
 struct DrawBatch {
@@ -39,6 +40,7 @@ struct DrawBatch {
     const Material* material = nullptr;  // render state of the batch (valid during the frame only)
     uint32_t stateKey = 0;
     bool mirrored = false;  // negative-determinant matrices: front faces flip
+    bool castsShadows = false;
     uint32_t firstInstance = 0, instanceCount = 0;  // range in CameraView::instances
 };
 
@@ -62,6 +64,11 @@ struct CameraView {
     std::vector<InstanceData> instances;
     std::vector<DrawBatch> opaque, transparent;  // in draw order
     std::vector<TextBatch> text;
+    // Sun shadow map of this view: drawn first from the opaque batches listed here.
+    bool shadows = false;
+    glm::mat4 shadowViewProjection{1.f};
+    float shadowTexel = 0.f;  // one shadow-map texel in the map's 0..1 coordinates
+    std::vector<uint32_t> shadowCasters;  // indices into `opaque`
 };
 
 struct SunLight {
@@ -84,6 +91,7 @@ public:
     struct Stats {
         int drawCalls = 0;     // everything issued: mesh batches, text, UI runs
         int meshDrawCalls = 0;  // opaque and transparent batches (particles included)
+        int shadowDrawCalls = 0;  // caster batches drawn into the shadow maps
         int instances = 0;      // mesh instances drawn (particles included)
         int renderers = 0;      // mesh renderer sub-meshes drawn
         int culled = 0;         // renderer sub-meshes outside every frustum

@@ -23,10 +23,12 @@ TEST(GlesPath, ShadersCompileAsEsAndDrawTheScene) {
     ASSERT_FALSE(epoxy_is_desktop_gl());
 
     using S = GLRenderer::ShaderStage;
-    for (S stage : {S::MeshVertex, S::MeshFragment, S::TextVertex, S::TextFragment, S::UIVertex, S::UIFragment}) {
+    for (S stage : {S::MeshVertex, S::MeshFragment, S::TextVertex, S::TextFragment, S::UIVertex, S::UIFragment,
+                    S::DepthFragment}) {
         std::string src = GLRenderer::ShaderSource(stage, true);
         ASSERT_EQ(src.rfind("#version 300 es\n", 0), 0u);
-        bool fragment = stage == S::MeshFragment || stage == S::TextFragment || stage == S::UIFragment;
+        bool fragment = stage == S::MeshFragment || stage == S::TextFragment || stage == S::UIFragment ||
+                        stage == S::DepthFragment;
         GLuint sh = glCreateShader(fragment ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
         const char* p = src.c_str();
         glShaderSource(sh, 1, &p, nullptr);

@@ -220,6 +220,51 @@ TEST(Platform, InstancedColoursAndMeshEditsReachTheScreen) {
     EXPECT_EQ(px(rx, 100), glm::ivec3(0, 0, 255));
 }
 
+TEST(Platform, SunShadowsDarkenTheGroundUnderACaster) {
+    FrameUIDrawList().Clear();
+    Runtime rt;
+    auto p = Platform::Create({.headless = true, .width = 240, .height = 240, .offscreenScreenshots = true});
+    ASSERT_TRUE(p);
+    auto* gl = dynamic_cast<GLRenderer*>(Renderer::Current());
+    if (!gl) GTEST_SKIP() << "no offscreen GL context on this machine";
+    GameObject* c = GameObject::Create("cam");
+    c->transform()->SetPosition({0, 8, -8});
+    c->transform()->SetEulerAngles({45, 0, 0});
+    c->AddComponent<Camera>();
+    GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({80, 0, 0});  // nearly straight down
+    auto grey = std::make_shared<Material>("Ground", glm::vec4(0.8f, 0.8f, 0.8f, 1));
+    GameObject* ground = CreatePrimitive(PrimitiveType::Plane, "Ground", nullptr, grey);
+    ground->GetComponent<MeshRenderer>()->receiveShadows = true;
+    GameObject* box = CreatePrimitive(PrimitiveType::Cube, "Box", nullptr, grey);
+    box->transform()->SetPosition({0, 2, 0});
+    box->GetComponent<MeshRenderer>()->castShadows = true;
+
+    Camera* cam = Camera::main();
+    // Under the box (the sun tilts 10 degrees towards +z: the shadow falls slightly that way).
+    glm::vec3 under = cam->WorldToScreenPoint({0, 0, 2.f * std::tan(glm::radians(10.f))});
+    glm::vec3 open = cam->WorldToScreenPoint({3.5f, 0, 0});
+    std::vector<uint8_t> rgb;
+    auto lum = [&](const glm::vec3& sp) {
+        int x = static_cast<int>(sp.x), y = 239 - static_cast<int>(sp.y);
+        const uint8_t* q = &rgb[(static_cast<size_t>(y) * 240 + x) * 3];
+        return (q[0] + q[1] + q[2]) / 3;
+    };
+
+    RenderSettings::shadows = true;
+    rt.Frame(p->FrameSeconds());
+    EXPECT_EQ(gl->stats().shadowDrawCalls, 1);
+    ASSERT_TRUE(gl->ReadFrame(240, 240, rgb));
+    if (getenv("RS_KEEP_SHOTS")) WritePng("/tmp/rs-shadow.png", 240, 240, 3, rgb);
+    int shadowed = lum(under), lit = lum(open);
+    EXPECT_LT(shadowed, lit - 40) << "the box's shadow darkens the ground under it";
+
+    RenderSettings::shadows = false;
+    ASSERT_TRUE(gl->ReadFrame(240, 240, rgb));
+    EXPECT_NEAR(lum(under), lit, 6);
+    EXPECT_EQ(gl->stats().shadowDrawCalls, 0);
+    RenderSettings::Reset();
+}
+
 namespace {
 
 // Starts Xvfb on a free display number; stops it when destroyed.
