@@ -11,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "engine/ui/UIDrawList.h"
 
@@ -49,7 +50,10 @@ TEST(GlesPath, ShadersCompileAsEsAndDrawTheScene) {
     c->AddComponent<Camera>()->backgroundColor = {0, 0, 0, 1};
     GameObject::Create("Sun")->AddComponent<Light>();
     auto green = std::make_shared<Material>("Green", glm::vec4(0.1f, 0.9f, 0.1f, 1));
-    CreatePrimitive(PrimitiveType::Cube, "Box", nullptr, green);
+    GameObject* box = CreatePrimitive(PrimitiveType::Cube, "Box", nullptr, green);
+    box->GetComponent<MeshRenderer>()->castShadows = true;  // the shadow pass runs on ES too
+    box->GetComponent<MeshRenderer>()->receiveShadows = true;
+    RenderSettings::shadows = true;
 
     GLRenderer gl;
     ASSERT_TRUE(gl.Initialize());
@@ -60,5 +64,8 @@ TEST(GlesPath, ShadersCompileAsEsAndDrawTheScene) {
     EXPECT_LT(centre[0], 60);
     const uint8_t* corner = &rgb[(2 * 200 + 2) * 3];
     EXPECT_LT(corner[0] + corner[1] + corner[2], 10);
+    EXPECT_EQ(gl.stats().shadowDrawCalls, 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     gl.ReleaseGL();
+    RenderSettings::Reset();
 }
