@@ -296,7 +296,7 @@ engine::Routine VehicleMovement::DepartureRoutine() {
     } else if (link::PeopleCount() != 0) {
         if (train && link::IsPlaying())
             TrainNextBusStopMove();
-        else if (!train)
+        else
             SetTargetPos(RoadPos(2));
     }
     // Out of vehicles while passengers remain: the level is lost.

@@ -46,7 +46,7 @@ bool ParseVehicleTuning(const std::string& jsonText, VehicleTuning& out, std::st
 // Reads and parses a tuning table file.
 bool LoadVehicleTuning(const std::string& path, VehicleTuning& out, std::string& error);
 
-// The sandbox scene "Vehicles": the whole catalogue side by side.
+// The sandbox scene "Sandbox/Vehicles": the whole catalogue side by side.
 void BuildVehicleSandbox(engine::Scene& scene);
 
 // Template paths, in the order of VehicleData.index.

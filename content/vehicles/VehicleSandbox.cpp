@@ -1,5 +1,5 @@
-// Sandbox scene "Vehicles": every bus and boat template side by side under a camera, for a look
-// at the catalogue (`rushstop --scene Vehicles --screenshot FILE`).
+// Sandbox scene "Sandbox/Vehicles": every bus and boat template side by side under a camera, for a look
+// at the catalogue (`rushstop --scene Sandbox/Vehicles --screenshot FILE`).
 #include "content/vehicles/VehicleContent.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"

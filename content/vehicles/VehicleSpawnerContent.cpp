@@ -218,7 +218,7 @@ bool RegisterVehicleContent(std::string& error) {
     if (!LoadVehicleTuning(AssetPath("vehicles.json"), *tuning, error)) return false;
     engine::Resources::RegisterAsset<VehicleTuning>(kVehicleTuningAsset, tuning);
     RegisterVehicleTemplates();
-    engine::SceneManager::Register("Vehicles", BuildVehicleSandbox);
+    engine::SceneManager::Register("Sandbox/Vehicles", BuildVehicleSandbox);
     return true;
 }
 
