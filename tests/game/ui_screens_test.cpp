@@ -453,3 +453,43 @@ TEST_F(ScreensTest, StarCounterCohortLightsTheStarsButKeepsNone) {
     for (auto& s : win->m_WinStars) EXPECT_TRUE(s->IsLit());
     EXPECT_TRUE(stars->reset);
 }
+
+TEST_F(ScreensTest, WatchedReviveRevivesAndWatchedSkipSkips) {
+    g_flags.TestingReviveAllTime = true;
+    Load(true);
+    GameController::SetState(GameState::GameOver);
+    cc->GameOver(0.f, 0.f, 1, ui::LeaderBoardList{});
+    ui::LoseScreenController* lose = Lose();
+    ASSERT_TRUE(lose->ReviveLevelButton->gameObject()->activeSelf());
+    cc->gameOver->Revive();
+    Seconds(0.5f);  // the 0.2 s video runs to its end
+    EXPECT_TRUE(GameController::Instance()->HasAlreadyRevived);
+    EXPECT_TRUE(GameController::IsPlaying());
+    EXPECT_FALSE(cc->gameOver->gameObject()->activeSelf());
+    EXPECT_EQ(lose->FillImage->fillAmount, 0.f);
+
+    // Lost again in the same level: only the skip. Watched, it counts the level as won.
+    GameController::Level = 4;
+    GameController::SetState(GameState::GameOver);
+    cc->GameOver(0.f, 0.f, 1, ui::LeaderBoardList{});
+    ASSERT_TRUE(lose->SkipLevelButton->gameObject()->activeSelf());
+    lose->OnRVButton();
+    Seconds(0.5f);
+    EXPECT_EQ(Prefs::GetInt("Level", 0), 5);
+}
+
+TEST_F(ScreensTest, SkipClosedEarlyRestartsTheLevel) {
+    Load(true);
+    GameController::SetState(GameState::GameOver);
+    cc->GameOver(0.f, 0.f, 1, ui::LeaderBoardList{});
+    Ref<ui::CanvasController> before = cc;
+    Lose()->OnRVButton();
+    Frames(2);
+    auto* ad = FindObjectOfType<HouseAd>();
+    ASSERT_NE(ad, nullptr);
+    ad->Close();
+    Frames(10);  // interstitial (none), then the scene loads again
+    EXPECT_EQ(before.get(), nullptr);
+    EXPECT_NE(FindObjectOfType<ui::CanvasController>(), nullptr);
+    EXPECT_EQ(Prefs::GetInt("Level", 0), 0);  // nothing counted as won
+}
