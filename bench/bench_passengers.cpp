@@ -16,6 +16,7 @@ namespace {
 
 void BM_BusiestStop(benchmark::State& state) {
     std::vector<double> ms;
+    double fixedMs = 0, updateMs = 0;
     int boarded = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -36,6 +37,8 @@ void BM_BusiestStop(benchmark::State& state) {
             auto t0 = std::chrono::steady_clock::now();
             rt->Frame(kDt);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            fixedMs += rt->lastFrameStats().fixedMs;
+            updateMs += rt->lastFrameStats().updateMs;
         }
         state.PauseTiming();
         boarded = b.vm->passengerCount;
@@ -49,6 +52,9 @@ void BM_BusiestStop(benchmark::State& state) {
     state.counters["p99_ms"] = pct(0.99);
     state.counters["max_ms"] = ms.empty() ? 0.0 : ms.back();
     state.counters["boarded"] = boarded;
+    // Mean per frame of the physics steps (with contact callbacks) and of the Update pass.
+    state.counters["fixed_ms"] = ms.empty() ? 0.0 : fixedMs / ms.size();
+    state.counters["update_ms"] = ms.empty() ? 0.0 : updateMs / ms.size();
 }
 BENCHMARK(BM_BusiestStop)->Iterations(3)->Unit(benchmark::kMillisecond);
 

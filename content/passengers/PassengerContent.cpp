@@ -182,6 +182,14 @@ void RegisterPassengers() {
 void SetupPassengerLayers() {
     Physics::SetLayerName(kPeopleMaskLayer, "PeopleMask");
     Physics::SetLayerName(kPassengerLayer, "Passenger");
+    // Every pair of layers collides. Boarded passengers are near massless (People::SetIn), so
+    // the walkers behind them shove the ones standing in a doorway deeper in instead of being
+    // blocked by them: the vehicle fills because the pile grows inside. Aboard they collide
+    // with each other and with the vehicle (floor, walls) and ride with it; the waiting crowd
+    // stands on the default layer's ground and bridges. (Letting walkers pass through the
+    // boarded ones left the last few standing in the doorway, where the closing doors pushed
+    // them back out.)
+    Physics::IgnoreLayerCollision(kPeopleMaskLayer, kPassengerLayer, false);
 }
 
 void BuildPassengers(Scene&) {
