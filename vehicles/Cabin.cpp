@@ -29,7 +29,9 @@ void Cabin::Start() {
 void Cabin::OnTriggerStay(engine::Collider* other) { Count(other); }
 
 void Cabin::Count(engine::Collider* other) {
-    if (!other) return;
+    // Only passengers fill a compartment: the vehicle's own walls, floor and doors overlap its
+    // floor boxes too and must not count.
+    if (!other || !other->gameObject()->CompareTag("Human")) return;
     for (auto& c : peoples)
         if (c.get() == other) return;
     peoples.push_back(other);

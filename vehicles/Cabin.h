@@ -27,7 +27,8 @@ public:
     void OnTriggerStay(engine::Collider* other) override;
     void OnTriggerEnter(engine::Collider* other) override { OnTriggerStay(other); }
     void OnTriggerExit(engine::Collider* other) override;
-    // Counts `other` once; shuts the door when the compartment is full and another door is open.
+    // Counts a passenger (tag "Human") once; shuts the door when the compartment is full and
+    // another door is open.
     void Count(engine::Collider* other);
 };
 

@@ -374,6 +374,11 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
             float len = split[c] * L;
             GameObject* compartment = Node("Compartment" + std::to_string(c), triggers->transform());
             auto* cabin = compartment->AddComponent<vehicles::Cabin>();
+            // A kinematic body makes the floor boxes below it its parts, so their contacts reach
+            // the Cabin on this object.
+            auto* rb = compartment->AddComponent<engine::Rigidbody>();
+            rb->SetIsKinematic(true);
+            rb->SetUseGravity(false);
             // The partition takes a wall's thickness off the compartment's floor.
             float inner = c + 1 < split.size() ? len - kWall : len;
             Trigger("Floor", compartment->transform(), {x0 + inner / 2.f, floorY + 0.6f, 0.f}, {inner, 1.2f, W}, "Untagged");

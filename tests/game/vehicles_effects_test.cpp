@@ -104,8 +104,14 @@ TEST(Cabin, FullCompartmentShutsItsDoorOnlyWhileAnotherIsOpen) {
     ASSERT_EQ(a->bus.get(), bus);
     bus->OpenDoor();
     std::vector<engine::Collider*> bodies;
-    for (int i = 0; i < 4; ++i)
-        bodies.push_back(GameObject::Create("P")->AddComponent<engine::CapsuleCollider>(0.2f, 1.f));
+    for (int i = 0; i < 4; ++i) {
+        GameObject* p = GameObject::Create("P");
+        p->tag = "Human";
+        bodies.push_back(p->AddComponent<engine::CapsuleCollider>(0.2f, 1.f));
+    }
+    auto* wall = GameObject::Create("Wall")->AddComponent<engine::BoxCollider>();
+    a->Count(wall);  // the vehicle's own parts never count
+    EXPECT_TRUE(a->peoples.empty());
     a->Count(bodies[0]);
     a->Count(bodies[0]);  // the same body counts once
     EXPECT_TRUE(doorA->isOpen);
@@ -154,6 +160,24 @@ TEST(BoxBlow, EdgesStayAndTheCentreMovesByTheSwell) {
 }
 
 struct EffectsTest : LevelFixture {};
+
+TEST_F(EffectsTest, CompartmentsCountThePassengersStandingInThem) {
+    GameController::PeopleCount = 50;
+    spawner->SpawnBuses({VehicleData{1, 0, 0.f}});  // the city bus, two compartments
+    spawner->StartNextBus();
+    vehicles::VehicleMovement* bus = spawner->currentBus;
+    ASSERT_EQ(bus->cabinIdx, 0);
+    ASSERT_TRUE(RunUntil([&] { return bus->isStopped(); }));
+    auto cabins = bus->gameObject()->GetComponentsInChildren<vehicles::Cabin>();
+    ASSERT_EQ(cabins.size(), 2u);
+    engine::Transform* box = cabins[0]->transform()->GetChild(0);
+    passengers::People* p = MakePassenger();
+    p->GetComponent<engine::Rigidbody>()->SetUseGravity(false);
+    p->transform()->SetPosition(box->position());
+    Frame(3);
+    EXPECT_EQ(cabins[0]->peoples.size(), 1u);  // the walls and floor around it do not count
+    EXPECT_EQ(cabins[1]->peoples.size(), 0u);
+}
 
 TEST_F(EffectsTest, WheelsTurnOnlyWhileDriving) {
     GameController::PeopleCount = 50;
