@@ -102,8 +102,9 @@ void WinScreenCanvasController::Awake() {
 
 void WinScreenCanvasController::Start() {
     if (FullPanel) hiddenX = FullPanel->anchoredPosition().x;
-    SetObjectActive(Confetti.get(), false);
-    // An Init in the frame the panel first shows has already set the count it fills from.
+    // When the panel first shows with an Init and a Show in the same frame, this first enabling
+    // comes after them: it must not take back the confetti or the count they set.
+    if (!initialised_) SetObjectActive(Confetti.get(), false);
     if (IStarChestProgress* s = Stars(); s && !initialised_) SetStarCountText(s->CurrentStarCount());
     if (IStarChestWindow* w = ChestWindow())
         starContinueListener_ = w->OnStarCardContinue().Add([this](bool success) { OnNoThanksClicked(success); }, this);

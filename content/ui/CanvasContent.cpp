@@ -373,9 +373,13 @@ void BuildHome(ui::CanvasController* cc, Transform* canvas) {
 
     // New-player hint on level 1, shown by the game controller.
     GameObject* fresh = Stretch("NewTutorial", canvas);
-    Text* t = Label(fresh->transform(), "Text", "HOLD to load - RELEASE to go!", 64.f, kWhite, kCenter, {0.f, -40.f}, {980.f, 100.f});
+    // Low on the screen, clear of the stop and the vehicle, on a dark pill for contrast.
+    GameObject* pill = Node("Back", fresh->transform());
+    Place(pill, kCenter, {0.f, -560.f}, {1010.f, 120.f});
+    AddImage(pill, kPill, 60.f)->raycastTarget = false;
+    Text* t = Label(fresh->transform(), "Text", "HOLD to load - RELEASE to go!", 64.f, kWhite, kCenter, {0.f, -560.f}, {980.f, 100.f});
     DropShadow(t->gameObject(), 5.f, 0.5f);
-    Icon(fresh->transform(), "Hand", "Hand", kWhite, kCenter, {0.f, -220.f}, 170.f);
+    Icon(fresh->transform(), "Hand", "Hand", kWhite, kCenter, {0.f, -730.f}, 170.f);
     fresh->SetActive(false);
     cc->newTutorial = fresh;
 }
