@@ -190,7 +190,11 @@ void PeopleSpawner::AddWayfolkTo(VehicleMovement* bus, int count) {
 // Skins
 
 void PeopleSpawner::ChangePeopleSkins(bool changePeopleInside, bool changePeopleOutside) {
-    const std::vector<link::SkinPtr> skins = link::PlayerSkins();
+    ChangePeopleSkins(changePeopleInside, changePeopleOutside, link::PlayerSkins());
+}
+
+void PeopleSpawner::ChangePeopleSkins(bool changePeopleInside, bool changePeopleOutside,
+                                      const std::vector<link::SkinPtr>& skins) {
     if (skins.empty()) return;
     const int n = static_cast<int>(skins.size());
     std::vector<Ref<People>> snapshot = peopleList;

@@ -4,11 +4,13 @@
 // re-dresses them when skins change, and removes them on request. Lives on the main scene's
 // object named "PeopleSpawner"; waiting passengers are parented under it.
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "economy/SkinParameter.h"
 #include "game/LevelServices.h"
 
 namespace vehicles {
@@ -42,7 +44,12 @@ public:
     People* SpawnAt(const glm::vec3& position);
     // Places up to `count` passengers aboard `bus` on the floor grid.
     void AddWayfolkTo(vehicles::VehicleMovement* bus, int count);
+    // Draws a skin from the player's owned skins for every passenger (one draw each) and gives
+    // it to those aboard when `changePeopleInside`, to those waiting when `changePeopleOutside`.
     void ChangePeopleSkins(bool changePeopleInside, bool changePeopleOutside);
+    // The same over a given list of owned skins.
+    void ChangePeopleSkins(bool changePeopleInside, bool changePeopleOutside,
+                           const std::vector<std::shared_ptr<economy::SkinParameter::Skin>>& skins);
     void UpdatePeopleSkins(const std::string& id);
     void RemoveCurrentWayfolk() override;
     void RemoveSpecificPassenger(People* p);

@@ -117,6 +117,32 @@ TEST_F(PassengerStage, UpgradingASkinRefreshesEveryPassengerWearingItAboardOrNot
     EXPECT_EQ(list[0]->animator->GetCurrentStateName(0), "Idle");
 }
 
+TEST_F(PassengerStage, UnlockingASkinRedressesOnlyTheWaitingPassengers) {
+    GameObject* punkPf = content::CreatePassengerTemplate(content::PassengerLooks()[2], 2);
+    punkPf->transform()->Find("Model")->GetChild(0)->gameObject()->name = "PunkMan";
+    auto owned = MakeSkin("punk", punkPf, 3.0, 2);
+    spawner->SpawnWayfolk(3, 0);
+    TestBus bus = BuildBus(kBusPos);
+    Frames(1);
+    spawner->AddWayfolkTo(bus.vm, 2);
+    Frames(1);
+
+    spawner->ChangePeopleSkins(false, true, {owned});
+    Frames(1);
+    for (auto& r : spawner->peopleList) {
+        const bool waiting = !r->insideVehicle;
+        EXPECT_EQ(r->skinId(), waiting ? "punk" : "");
+        EXPECT_EQ(r->moneyValue, waiting ? economy::MoneyManager::GetReward(3.0, 2) : 0.0);
+        EXPECT_EQ(r->modelTf->GetChild(0)->gameObject()->name, waiting ? "PunkMan" : "Man");
+    }
+    // Both ways: everyone wears it.
+    spawner->ChangePeopleSkins(true, true, {owned});
+    for (auto& r : spawner->peopleList) EXPECT_EQ(r->skinId(), "punk");
+    // Without owned skins nothing changes.
+    spawner->ChangePeopleSkins(true, true, {});
+    for (auto& r : spawner->peopleList) EXPECT_EQ(r->skinId(), "punk");
+}
+
 TEST_F(PassengerStage, MultiplierParticlesFollowTheMoneyMultiplier) {
     auto* money = GameObject::Create("Money")->AddComponent<economy::MoneyManager>();
     spawner->SpawnWayfolk(2, 0);
