@@ -506,6 +506,22 @@ GameObject* MakeEnvironment(const EnvLook& look, EEnvironmentType kind) {
             break;
     }
     Draw(root, "Backdrop", back.Build(std::string(look.name) + "Backdrop"), Baked());
+    // Slow ambient movers during play: sailboats off the beach.
+    auto mover = [&](const std::string& name, const MeshPtr& mesh, const glm::vec3& at, float dx, float speed) {
+        GameObject* go = Draw(root, name, mesh, Baked(), at);
+        auto* m = go->AddComponent<ObjectMover>();
+        m->movement = {dx, 0.f, 0.f};
+        m->speed = speed;
+    };
+    if (kind == EEnvironmentType::BEACH) {
+        Baker sail;
+        sail.Box({0.f, 0.2f, 0.f}, {3.f, 0.5f, 1.1f}, kWhite).Box({0.f, 2.f, 0.f}, {0.1f, 3.4f, 0.1f}, kDarkWood);
+        sail.Mesh(engine::Primitives::Cone(0.5f, 1.f, 3), {0.3f, 0.6f, 0.f}, {1.6f, 3.f, 0.1f}, kRed);
+        MeshPtr boat = sail.Build("Sailboat");
+        for (int i = 0; i < 18; ++i)
+            mover("Sailboat" + std::to_string(i), boat, {15.f - 20.f * static_cast<float>(i), -0.6f, -15.f - static_cast<float>(i % 2)},
+                  i % 2 ? -8.f : 8.f, 0.1f);
+    }
     return root;
 }
 
