@@ -8,6 +8,8 @@
 #include <chrono>
 #include <vector>
 
+#include "economy/MoneyManager.h"
+#include "game/ABTestManager.h"
 #include "game/passengers_scene.h"
 
 using namespace passengers_test;
@@ -24,6 +26,10 @@ void BM_BusiestStop(benchmark::State& state) {
         auto rt = std::make_unique<engine::Runtime>();
         Stage stage;
         stage.Build();
+        // The app-wide managers the game always has (found once and cached, as in play); the
+        // skin shop cohort is off so the vehicle carries no money label.
+        engine::GameObject::Create("ABTest")->AddComponent<ABTestManager>()->flags.TestingIncrementalSkins = false;
+        engine::GameObject::Create("Money")->AddComponent<economy::MoneyManager>();
         stage.spawner->SpawnWayfolk(300, 0);
         TestBus b = BuildBus(kBusPos);
         b.vm->capacity = 133;
