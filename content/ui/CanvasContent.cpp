@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "economy/MoneyManager.h"
+#include "economy/MoneyPopUp.h"
 #include "economy/MultiplierPopUpManager.h"
 #include "economy/PopUpText.h"
 #include "engine/core/GameObject.h"
@@ -220,6 +221,25 @@ GameObject* CreateRatingWord(economy::EMultiplierPopUpType type) {
     confetti->AddComponent<ParticleSystem>()->ApplyPreset(ParticlePreset::Confetti);
     confetti->SetActive(false);
     insane->m_ConfettisParticles = confetti;
+    return root;
+}
+
+// The money label a vehicle carries ("MoneyPopUp"): bold, over the roof, readable from the
+// camera against the street.
+GameObject* CreateMoneyLabel() {
+    GameObject* root = GameObject::CreateTemplate("MoneyPopUp");
+    root->transform()->SetLocalPosition({0.f, 3.4f, 0.f});
+    auto* text = root->AddComponent<TextMesh>();
+    text->text = "0";
+    text->color = kWhite;
+    text->characterSize = 1.1f;
+    text->bold = true;
+    text->outlineColor = {0.f, 0.f, 0.f, 0.8f};
+    auto* money = root->AddComponent<economy::MoneyPopUp>();
+    money->MoneyCount = text;
+    money->FailColor = kRed;
+    money->PerfectColor = kYellow;
+    money->InsaneColor = {0.85f, 0.35f, 1.f, 1.f};
     return root;
 }
 
@@ -600,6 +620,7 @@ bool RegisterCanvasContent(std::string& error) {
         Resources::RegisterTemplate(RatingPath(type), [type] { return CreateRatingWord(type); });
     }
     Resources::RegisterTemplate("UI/LevelBarSlot", [] { return CreateSlotTemplate(); });
+    Resources::RegisterTemplate("MoneyPopUp", [] { return CreateMoneyLabel(); });
     RegisterScreenSandboxes();
     error = tableError;
     return tableError.empty();

@@ -14,8 +14,8 @@ class Scene;
 
 namespace content {
 
-// Reads assets/ratings.json and registers the rating-word templates ("PopUps/BAD" ...) and the
-// level-bar slot ("UI/LevelBarSlot"). Returns false with `error` naming the file and what to fix
+// Reads assets/ratings.json and registers the rating-word templates ("PopUps/BAD" ...), the
+// vehicles' money label ("MoneyPopUp") and the level-bar slot ("UI/LevelBarSlot"). Returns false with `error` naming the file and what to fix
 // when the rating table cannot be used (start-up then stops); the built-in table (the authored
 // starting values) stays in place for tools and tests. Reads the file once per process.
 bool RegisterCanvasContent(std::string& error);
