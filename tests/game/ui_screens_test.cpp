@@ -12,6 +12,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "game/ABTestManager.h"
 #include "game/GameController.h"
 #include "game/LevelServices.h"
@@ -492,4 +493,22 @@ TEST_F(ScreensTest, SkipClosedEarlyRestartsTheLevel) {
     EXPECT_EQ(before.get(), nullptr);
     EXPECT_NE(FindObjectOfType<ui::CanvasController>(), nullptr);
     EXPECT_EQ(Prefs::GetInt("Level", 0), 0);  // nothing counted as won
+}
+
+TEST_F(ScreensTest, EndPanelsLetTouchesThroughUntilTheyHavePoppedIn) {
+    Load(true);
+    const glm::vec2 centre(270.f, 480.f);
+    cc->GameOver(0.f, 0.f, 1, ui::LeaderBoardList{});
+    Frames(1);
+    EXPECT_FALSE(EventSystem::IsPointerOverUIObject(centre));  // the dim and the growing card take nothing
+    Seconds(0.5f);
+    EXPECT_TRUE(EventSystem::IsPointerOverUIObject(centre));
+    cc->HideGameOver();
+
+    cc->levelCompleted->Active(true);
+    Win()->Init(10, 2);
+    Frames(1);
+    EXPECT_FALSE(EventSystem::IsPointerOverUIObject(centre));
+    Seconds(0.5f);
+    EXPECT_TRUE(EventSystem::IsPointerOverUIObject(centre));
 }
