@@ -1,5 +1,11 @@
 // The main canvas's panels and the win and lose screens, on the real canvas of the main scene.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "content/Content.h"
 #include "economy/MoneyManager.h"
@@ -511,4 +517,37 @@ TEST_F(ScreensTest, EndPanelsLetTouchesThroughUntilTheyHavePoppedIn) {
     EXPECT_FALSE(EventSystem::IsPointerOverUIObject(centre));
     Seconds(0.5f);
     EXPECT_TRUE(EventSystem::IsPointerOverUIObject(centre));
+}
+
+TEST_F(ScreensTest, ClaimReportsItsVideoWithTheLevelBonus) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("rs_screens_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Sundrel::Configure({"", true, dir.string(), true, 0.2f});
+    SceneManager::LoadSceneNow("ScreensTest");
+    Frames(2);
+    cc = FindObjectOfType<ui::CanvasController>();
+    GameController::Level = 5;
+    cc->levelCompleted->Active(true);
+    Win()->Init(10, 5);
+    Frames(1);
+    Win()->ONRVButton();
+    Seconds(0.5f);
+
+    std::vector<nlohmann::json> rv;
+    std::ifstream in(dir / "analytics.jsonl");
+    for (std::string line; std::getline(in, line);) {
+        auto e = nlohmann::json::parse(line);
+        if (e["event"] == "RVStart" || e["event"] == "RVWatched") rv.push_back(e);
+    }
+    ASSERT_EQ(rv.size(), 2u);
+    for (auto& e : rv) {
+        EXPECT_EQ(e["props"]["RVType"], "RVClaim");
+        EXPECT_EQ(e["props"]["LevelBonus"], true);  // level 5 is a multiple of 5
+    }
+    EXPECT_EQ(rv[0]["event"], "RVStart");
+    EXPECT_EQ(rv[1]["event"], "RVWatched");
+    Sundrel::Reset();
+    fs::remove_all(dir);
 }
