@@ -11,7 +11,7 @@
 //     Roof            box whose x and z scale span the standing floor (capacity)
 //     BackWall        invisible wall along the far side (removed by an explosion)
 //     Passengers      holder of the passengers aboard
-//     Seat            seat trigger volumes tagged "Seat" tiling the floor
+//     Seat            seat trigger volumes tagged "Seat", one per door, tiling the floor
 //     DoorTriggers    door trigger volumes tagged "Door", just outside each door
 //     Backdoors       gates across the doorways of Out vehicles (inactive until the first release)
 //     ExitPath        waypoint chain from the floor out through the doors (alighting)
@@ -269,7 +269,6 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         GameObject* leaf = Box("Door" + std::to_string(i), body, {dx, floorY + (H - 0.1f) / 2.f, zNear},
                                {kDoorWidth - 0.05f, H - 0.1f, kWall * 0.8f}, pal.door, true);
         auto* door = leaf->AddComponent<vehicles::Door>();
-        door->speed = 0.06f;
         if (s.swingDoors) {
             door->isRotate = true;
             door->openPos = {dx + kDoorWidth * 0.5f, floorY + (H - 0.1f) / 2.f, zNear + kDoorWidth * 0.45f};
@@ -321,14 +320,19 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
     Box("BackWall", rt, {0.f, floorY + H / 2.f, zFar - kWall}, {L, H, kWall}, nullptr, true);
 
     Node("Passengers", rt);
-    // Seat volumes tile the floor inside the walls: a passenger through a door boards at once,
-    // and the next ones push the pile deeper in.
+    // Seat volumes tile the floor inside the walls, one per door: its position (the point a
+    // passenger walks to from the door) is straight behind the door on the middle line, its box
+    // spans the floor from halfway to the previous door to halfway to the next. A passenger
+    // through a door boards at once, and the next ones push the pile deeper in.
     GameObject* seat = Node("Seat", rt);
-    int cells = std::max(1, static_cast<int>(std::lround(L / 1.5f)));
-    for (int i = 0; i < cells; ++i) {
-        float cx = -L / 2.f + L * (i + 0.5f) / cells;
-        // The whole floor inside the walls: nobody stands aboard uncounted.
-        Trigger("Seat" + std::to_string(i), seat->transform(), {cx, floorY + 0.6f, 0.f}, {L / cells, 1.2f, W}, "Seat");
+    for (size_t i = 0; i < s.doorX.size(); ++i) {
+        float x = s.doorX[i];
+        float a = i == 0 ? -L / 2.f : (s.doorX[i - 1] + x) / 2.f;
+        float b = i + 1 == s.doorX.size() ? L / 2.f : (x + s.doorX[i + 1]) / 2.f;
+        GameObject* cell = Node("Seat" + std::to_string(i), seat->transform(), {x, floorY + 0.6f, 0.f});
+        cell->tag = "Seat";
+        auto* box = cell->AddComponent<engine::BoxCollider>(glm::vec3(b - a, 1.2f, W), glm::vec3((a + b) / 2.f - x, 0.f, 0.f));
+        box->SetIsTrigger(true);
     }
     // Gates across the doorways for alighting (Out) vehicles: down while the player holds, up on
     // release. Authored inactive, so boarding vehicles (which never toggle them) stay open.

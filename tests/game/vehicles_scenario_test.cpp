@@ -103,9 +103,9 @@ TEST_F(VehicleScenario, TwoBusesWonByLettingGoInTime) {
     ASSERT_GT(total, 0);
     ASSERT_TRUE(WaitStopped());
     vehicles::VehicleMovement* first = bus();
-    // Bodies keep pouring in for a moment after the release, so the right time to let go is
-    // well before the vehicle is full.
-    int aboard = HoldUntil(0.75f);
+    // Bodies keep gliding in for a moment after the release, so the player lets go a little
+    // before the vehicle is full.
+    int aboard = HoldUntil(0.8f);
     EXPECT_GT(aboard, 0);
     EXPECT_LE(aboard, first->capacity);
     EXPECT_TRUE(first->isDoorsClosed);
