@@ -28,6 +28,9 @@ public:
     // Money one passenger of a skin at `level` earns: as GetPrice with 1.07; a base of exactly 1
     // earns `level`.
     static double GetReward(double baseReward, int level);
+    // The best reward reachable along the skin chain that starts at owned skin `id`: following
+    // skins at their maximum are passed over (0 without an inventory). Defined with the inventory.
+    static double GetMaxLevelReward(const std::string& id);
 
     double CurrentMoney() const { return currentMoney; }
     float CurrentMultiplierValue() const { return m_CurrentMultiplierValue; }
