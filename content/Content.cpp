@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/progression/ProgressionContent.h"
 #include "content/ui/CanvasContent.h"
 #include "content/world/WorldContent.h"
 
@@ -43,6 +44,7 @@ bool RegisterAllContent() {
     RegisterWorld();
     if (!RegisterVehicleContent(error)) return Fail(fmt::format("the vehicle tuning cannot be used: {}", error));
     RegisterPassengers();
+    if (!RegisterProgression(error)) return Fail(fmt::format("the skin catalogue cannot be used: {}", error));
 
     engine::SceneManager::Register("Preload", BuildPreload);
     engine::SceneManager::Register("Main", BuildMain);

@@ -14,6 +14,7 @@
 
 #include "content/Content.h"
 #include "content/world/WorldContent.h"
+#include "content/progression/ProgressionContent.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
@@ -93,6 +94,7 @@ void BuildMain(engine::Scene& scene) {
     BuildWorld(scene);
     BuildVehicles(scene);
     BuildPassengers(scene);
+    BuildProgression(scene);
 }
 
 }  // namespace content

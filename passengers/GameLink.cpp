@@ -1,5 +1,7 @@
 #include "passengers/GameLink.h"
 
+#include "economy/IncrementalCanvasManager.h"
+#include "economy/InventoryManager.h"
 #include "economy/MoneyManager.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -29,8 +31,8 @@ const FrameAnswers& Now() {
     a.runtime = rt;
     a.frame = engine::Time::frameCount();
     a.testingIncrementalSkins = ABTestManager::Current().TestingIncrementalSkins;
-    // The skin shop strip (IncrementalCanvasManager) is not part of this build: never shown.
-    a.shopShown = false;
+    auto* shop = economy::IncrementalCanvasManager::Instance();
+    a.shopShown = shop && shop->IsIncrementalUiShown();
     auto* money = economy::MoneyManager::Instance();
     a.multiplier = money ? money->m_CurrentMultiplierValue : 1.f;
     a.spawner = nullptr;
@@ -65,8 +67,8 @@ float CurrentMultiplierValue() { return Now().multiplier; }
 double GetReward(double baseReward, int level) { return economy::MoneyManager::GetReward(baseReward, level); }
 
 std::vector<SkinPtr> PlayerSkins() {
-    // The skin inventory (InventoryManager) is not part of this build: nobody owns a skin.
-    return {};
+    auto* inv = economy::InventoryManager::instance.get();
+    return inv ? inv->GetPlayerSkinList() : std::vector<SkinPtr>{};
 }
 
 }  // namespace passengers::link

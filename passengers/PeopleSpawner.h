@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "economy/InventoryManager.h"
 #include "economy/SkinParameter.h"
 #include "game/LevelServices.h"
 
@@ -21,7 +22,7 @@ namespace passengers {
 
 class People;
 
-class PeopleSpawner : public engine::Component, public IPeopleSpawner {
+class PeopleSpawner : public engine::Component, public IPeopleSpawner, public economy::IPeopleSkins {
     RS_COMPONENT(PeopleSpawner)
 public:
     // The scene's spawner, found by type on first use and cached (null when none exists).
@@ -46,11 +47,11 @@ public:
     void AddWayfolkTo(vehicles::VehicleMovement* bus, int count);
     // Draws a skin from the player's owned skins for every passenger (one draw each) and gives
     // it to those aboard when `changePeopleInside`, to those waiting when `changePeopleOutside`.
-    void ChangePeopleSkins(bool changePeopleInside, bool changePeopleOutside);
+    void ChangePeopleSkins(bool changePeopleInside, bool changePeopleOutside) override;
     // The same over a given list of owned skins.
     void ChangePeopleSkins(bool changePeopleInside, bool changePeopleOutside,
                            const std::vector<std::shared_ptr<economy::SkinParameter::Skin>>& skins);
-    void UpdatePeopleSkins(const std::string& id);
+    void UpdatePeopleSkins(const std::string& id) override;
     void RemoveCurrentWayfolk() override;
     void RemoveSpecificPassenger(People* p);
 

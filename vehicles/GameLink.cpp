@@ -1,6 +1,8 @@
 #include "vehicles/GameLink.h"
 
+#include "economy/IncrementalCanvasManager.h"
 #include "economy/MoneyManager.h"
+#include "economy/StarChestManager.h"
 #include "economy/MultiplierPopUpManager.h"
 #include "economy/PopUpText.h"
 #include "engine/core/GameObject.h"
@@ -83,12 +85,14 @@ bool CounterVersion() { return ABTestManager::Current().CounterVersion; }
 bool IsHapticOn() { return SettingsManager::HapticOn(); }
 void Vibrate(engine::HapticImpact impact) { Tools::Vibrate(impact); }
 
-// The skin shop strip (IncrementalCanvasManager) and the star chest (StarChestManager) are not
-// part of the game yet: with no strip there is never an overlay to dismiss and no tap-to-play
-// hint to show, and departures' ratings reach no star progress. Wire these three when the
-// classes land.
-bool IsIncrementalUiShown() { return false; }
-void ShowTapToPlay() {}
+// The skin shop strip between levels (scene "IncrementalSkin"); absent outside the cohort.
+bool IsIncrementalUiShown() {
+    auto* shop = economy::IncrementalCanvasManager::Instance();
+    return shop && shop->IsIncrementalUiShown();
+}
+void ShowTapToPlay() {
+    if (auto* shop = economy::IncrementalCanvasManager::Instance()) shop->ShowTapToPlay();
+}
 
 namespace {
 CameraController* Camera() { return engine::FindObjectOfType<CameraController>(true); }
@@ -141,6 +145,9 @@ int ComboValue() {
 }
 
 void ShowRatingWord(const Rating& r, engine::Transform* vehicle) {
+    // Every rating shown counts towards the level's stars.
+    if (auto* stars = economy::StarChestManager::Instance(); stars && r.valid)
+        stars->AddMultiplier(static_cast<economy::EMultiplierPopUpType>(r.type));
     if (!r.popUpPf || !vehicle) return;
     engine::GameObject* word =
         engine::Instantiate(r.popUpPf, vehicle->position(), glm::quat(1.f, 0.f, 0.f, 0.f), vehicle);
