@@ -355,19 +355,25 @@ void BuildHome(ui::CanvasController* cc, Transform* canvas) {
     cc->panelTutorial = tut;
     const char* hints[4] = {"HOLD TO FILL THE BUS", "HOLD, RELEASE, REPEAT", "TAP TO PLAY", "ENTER YOUR NAME"};
     for (int i = 0; i < 4; ++i) {
-        GameObject* hint = Stretch(fmt::format("Tutorial{}", i), tut->transform());
-        Text* t = Label(hint->transform(), "Text", hints[i], 84.f, kWhite, kCenter, {0.f, 80.f}, {960.f, 120.f});
+        // The hint is a dark pill (so it reads over the street) whose first child is its label.
+        GameObject* hint = Node(fmt::format("Tutorial{}", i), tut->transform());
+        Place(hint, kCenter, {0.f, 80.f}, {900.f, 140.f});
+        AddImage(hint, kPill, 70.f)->raycastTarget = false;
+        Text* t = Label(hint->transform(), "Text", hints[i], 84.f, kWhite, kCenter, {0.f, 0.f}, {840.f, 120.f});
         DropShadow(t->gameObject(), 5.f, 0.5f);
-        Icon(hint->transform(), "Hand", "Hand", kWhite, kCenter, {0.f, -110.f}, 190.f);
+        Icon(hint->transform(), "Hand", "Hand", kWhite, kCenter, {0.f, -190.f}, 190.f);
         if (i == 0) {
             GameObject* line = Node("Line", hint->transform());
-            Place(line, kCenter, {0.f, -230.f}, {520.f, 14.f});
+            Place(line, kCenter, {0.f, -310.f}, {520.f, 14.f});
             AddImage(line, {1.f, 1.f, 1.f, 0.7f}, 7.f)->raycastTarget = false;
         }
         hint->SetActive(false);
     }
 
-    // Title.
+    // Title, on a dark band so it reads over the busy street.
+    GameObject* band = Node("TitleBack", name->transform());
+    Place(band, kTop, {0.f, -330.f}, {1020.f, 340.f});
+    AddImage(band, kPill, 70.f)->raycastTarget = false;
     Text* title = Label(name->transform(), "Title", "RUSH STOP", 150.f, kYellow, kTop, {0.f, -360.f}, {1000.f, 180.f});
     DropShadow(title->gameObject(), 8.f, 0.55f);
     Text* sub = Label(name->transform(), "Subtitle", "Fill it up. Don't burst it!", 54.f, kWhite, kTop, {0.f, -560.f}, {960.f, 80.f});
