@@ -52,7 +52,7 @@ const glm::vec4 kGreen{0.16f, 0.74f, 0.33f, 1.f};
 const glm::vec4 kYellow{1.f, 0.78f, 0.12f, 1.f};
 const glm::vec4 kPurple{0.55f, 0.36f, 0.95f, 1.f};
 const glm::vec4 kMuted{0.42f, 0.45f, 0.52f, 1.f};
-const glm::vec4 kTray{0.09f, 0.11f, 0.19f, 0.92f};
+const glm::vec4 kTray{0.09f, 0.11f, 0.19f, 0.97f};
 
 const glm::vec2 kTop{0.5f, 1.f}, kCenter{0.5f, 0.5f}, kBottom{0.5f, 0.f};
 const glm::vec2 kTopLeft{0.f, 1.f}, kTopRight{1.f, 1.f}, kLeft{0.f, 0.5f}, kRight{1.f, 0.5f};
@@ -228,9 +228,9 @@ GameObject* CreateSkinSlotTemplate() {
     // Reward line: coin and money per passenger, or a lock while not owned.
     GameObject* reward = Node("CoinReward", c);
     Place(reward, kTop, {0.f, -250.f}, {260.f, 60.f});
-    Icon(reward->transform(), "Coin", "Coin", kWhite, kLeft, {34.f, 0.f}, 48.f);
-    slot->rewardText = Label(reward->transform(), "Text", "1", 46.f, kInk, kLeft, {160.f, 2.f}, {190.f, 56.f}, TextAnchor::MiddleLeft);
-    Label(reward->transform(), "Per", "/ rider", 24.f, kMuted, kRight, {-6.f, -14.f}, {80.f, 30.f}, TextAnchor::MiddleRight, false);
+    Icon(reward->transform(), "Coin", "Coin", kWhite, kLeft, {10.f, 0.f}, 48.f);
+    slot->rewardText = Label(reward->transform(), "Text", "1", 46.f, kInk, kLeft, {68.f, 2.f}, {110.f, 56.f}, TextAnchor::MiddleLeft);
+    Label(reward->transform(), "Per", "/ rider", 26.f, kMuted, kRight, {-6.f, 0.f}, {84.f, 34.f}, TextAnchor::MiddleRight, false);
     slot->CoinReward = reward;
     GameObject* locked = Node("LockedReward", c);
     Place(locked, kTop, {0.f, -250.f}, {260.f, 60.f});
@@ -272,13 +272,13 @@ GameObject* CreateSkinSlotTemplate() {
     slot->buyOrUpgradeButton = btn;
     GameObject* coinBuy = Node("CoinBuy", btnGo->transform());
     GetRect(coinBuy)->SetStretch(0.f);
-    Icon(coinBuy->transform(), "Coin", "Coin", kWhite, kLeft, {42.f, 0.f}, 52.f);
+    Icon(coinBuy->transform(), "Coin", "Coin", kWhite, kLeft, {22.f, 0.f}, 52.f);
     slot->buyOrUpdateButtonText =
         Label(coinBuy->transform(), "Price", "0", 44.f, kWhite, kCenter, {28.f, 3.f}, {160.f, 70.f});
     slot->CoinBuy = coinBuy;
     GameObject* rvBuy = Node("RVBuy", btnGo->transform());
     GetRect(rvBuy)->SetStretch(0.f);
-    Icon(rvBuy->transform(), "Play", "Play", kWhite, kLeft, {44.f, 0.f}, 48.f);
+    Icon(rvBuy->transform(), "Play", "Play", kWhite, kLeft, {26.f, 0.f}, 48.f);
     Label(rvBuy->transform(), "Text", "FREE", 44.f, kWhite, kCenter, {28.f, 3.f}, {160.f, 70.f});
     rvBuy->SetActive(false);
     slot->RVBuy = rvBuy;
@@ -308,7 +308,7 @@ AnimatorControllerPtr ChestController() {
                                AnimationClip::Pose p;
                                float shake = t < 0.6f ? std::sin(t * 90.f) * 9.f * (t / 0.6f) : 0.f;
                                p.euler = {0.f, 0.f, shake};
-                               float s = t < 0.6f ? 1.f + 0.12f * t : 1.07f + 0.35f * std::sin((t - 0.6f) / 0.4f * 1.5708f);
+                               float s = t < 0.6f ? 1.f + 0.1f * t : 1.06f + 0.14f * std::sin((t - 0.6f) / 0.4f * 1.5708f);
                                p.scale = glm::vec3(s);
                                return p;
                            }));
@@ -319,7 +319,10 @@ AnimatorControllerPtr ChestController() {
 
 GameObject* CreateChestTemplate() {
     GameObject* root = GameObject::CreateTemplate("StarChest");
-    GetRect(root)->SetPlacement(kTop, {0.f, -470.f}, {380.f, 380.f});
+    // Anchored to the top, turning and swelling about its centre.
+    GetRect(root)->SetPlacement(kTop, {0.f, -340.f}, {330.f, 330.f});
+    GetRect(root)->SetPivot(kCenter);
+    GetRect(root)->SetAnchoredPosition({0.f, -505.f});
     Image* img = AddImage(root, kWhite, 0.f, "Chest");
     img->raycastTarget = false;
     auto* anim = root->AddComponent<Animator>(ChestController());
@@ -344,8 +347,8 @@ GameObject* CreateStarCardTemplate() {
     auto* card = root->AddComponent<ui::StarCard>();
 
     GameObject* stroke = Node("Stroke", c);
-    GetRect(stroke)->SetStretch(-10.f);
-    AddImage(stroke, {1.f, 0.92f, 0.5f, 0.9f}, 44.f)->raycastTarget = false;
+    GetRect(stroke)->SetStretch(-4.f);
+    AddImage(stroke, {1.f, 0.92f, 0.5f, 0.75f}, 40.f)->raycastTarget = false;
     stroke->SetActive(false);
     card->m_StrokeParticles = stroke;
 
@@ -364,13 +367,13 @@ GameObject* CreateStarCardTemplate() {
     card->m_Back = back;
 
     GameObject* iconGo = Node("Icon", c);
-    Place(iconGo, kTop, {0.f, -24.f}, {210.f, 210.f});
+    Place(iconGo, kTop, {0.f, -18.f}, {190.f, 190.f});
     Image* icon = AddImage(iconGo, kWhite);
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     card->m_SkinCardImage = icon;
 
-    card->m_SkinCardCountTxt = Label(c, "Count", "X1", 60.f, kInk, kTop, {0.f, -262.f}, {250.f, 70.f});
+    card->m_SkinCardCountTxt = Label(c, "Count", "X1", 58.f, kInk, kTop, {0.f, -212.f}, {250.f, 66.f});
 
     GameObject* fresh = Node("NewSkin", c);
     Place(fresh, kTop, {0.f, 10.f}, {190.f, 56.f});
@@ -410,24 +413,24 @@ void BuildChestWindow(Transform* canvas) {
     chestWindow->m_Window = window;
     Transform* c = panel->transform();
 
-    Text* title = Label(c, "Title", "STAR CHEST!", 110.f, kYellow, kTop, {0.f, -170.f}, {980.f, 140.f});
+    Text* title = Label(c, "Title", "STAR CHEST!", 110.f, kYellow, kTop, {0.f, -140.f}, {980.f, 140.f});
     DropShadow(title->gameObject(), 8.f, 0.55f);
 
     GameObject* rays = Node("Rays", c);
-    Place(rays, kTop, {0.f, -470.f}, {640.f, 640.f});
+    Place(rays, kTop, {0.f, -225.f}, {560.f, 560.f});
     AddImage(rays, {1.f, 0.9f, 0.45f, 0.35f}, 0.f, "Star")->raycastTarget = false;
     rays->SetActive(false);
     chestWindow->m_Rays = rays;
     GameObject* smoke = Node("Smoke", c);
-    Place(smoke, kTop, {0.f, -470.f}, {10.f, 10.f});
+    Place(smoke, kTop, {0.f, -505.f}, {10.f, 10.f});
     smoke->AddComponent<ParticleSystem>()->ApplyPreset(ParticlePreset::Smoke);
     smoke->SetActive(false);
     chestWindow->m_SmokeParticles = smoke;
 
     GameObject* column = Node("Cards", c);
-    Place(column, kCenter, {0.f, -260.f}, {1040.f, 2 * kCardHeight + 40.f});
+    Place(column, kTop, {0.f, -740.f}, {1040.f, 2 * kCardHeight + 30.f});
     auto* col = column->AddComponent<VerticalLayoutGroup>();
-    col->spacing = 40.f;
+    col->spacing = 30.f;
     col->childAlignment = TextAnchor::UpperCenter;
     chestWindow->m_VerticalGroup = column->transform();
 
@@ -440,11 +443,11 @@ void BuildChestWindow(Transform* canvas) {
     Place(open, kBottom, {0.f, 0.f}, {1080.f, 420.f});
     auto* openWindow = MakeFadeWindow<ui::OpenChestWindow>(open);
     openWindow->m_NoThanksDelay = 2.5f;
-    Button* rv = MakeRewardedButton(open->transform(), "OpenButton", "OPEN", kBottom, {0.f, 230.f}, {640.f, 150.f});
+    Button* rv = MakeRewardedButton(open->transform(), "OpenButton", "OPEN", kBottom, {0.f, 200.f}, {640.f, 150.f});
     rv->onClick.Add([chestWindow] { chestWindow->OnClaimClick(); }, chestWindow);
     openWindow->m_RVButton = rv;
     GameObject* decline = Node("NoThanks", open->transform());
-    Place(decline, kBottom, {0.f, 90.f}, {520.f, 100.f});
+    Place(decline, kBottom, {0.f, 70.f}, {520.f, 100.f});
     openWindow->m_NoThanksWindow = MakeFadeWindow(decline);
     Button* no = MakeButton(decline->transform(), "NoThanksButton", "No, thanks", {0.f, 0.f, 0.f, 0.f}, kCenter, {0.f, 0.f},
                             {520.f, 100.f}, nullptr, {0.85f, 0.87f, 0.92f, 1.f});
@@ -496,7 +499,7 @@ void BuildStrip(Transform* canvas) {
 
     // Header: the shop toggle and the bank.
     GameObject* shop = Node("ShopButton", s);
-    Place(shop, kTopLeft, {150.f, -70.f}, {250.f, 120.f});
+    Place(shop, kTopLeft, {36.f, -12.f}, {250.f, 116.f});
     Image* shopImg = AddImage(shop, kBlue, 60.f);
     DropShadow(shop, 8.f, 0.35f);
     auto* shopBtn = shop->AddComponent<Button>();
@@ -514,10 +517,10 @@ void BuildStrip(Transform* canvas) {
     (void)shopImg;
 
     GameObject* money = Node("Money", s);
-    Place(money, kTopRight, {-200.f, -70.f}, {340.f, 100.f});
+    Place(money, kTopRight, {-36.f, -20.f}, {340.f, 100.f});
     AddImage(money, kPill, 50.f)->raycastTarget = false;
-    Icon(money->transform(), "Coin", "Coin", kWhite, kLeft, {56.f, 0.f}, 76.f);
-    mgr->MoneyText = Label(money->transform(), "Text", "0", 60.f, kWhite, kLeft, {216.f, 2.f}, {220.f, 80.f}, TextAnchor::MiddleLeft);
+    Icon(money->transform(), "Coin", "Coin", kWhite, kLeft, {14.f, 0.f}, 76.f);
+    mgr->MoneyText = Label(money->transform(), "Text", "0", 60.f, kWhite, kLeft, {104.f, 2.f}, {220.f, 80.f}, TextAnchor::MiddleLeft);
 
     // Close control shown during play (the header's own toggle does the closing between levels).
     mgr->m_CloseShopButton = nullptr;
@@ -525,7 +528,9 @@ void BuildStrip(Transform* canvas) {
     // The sliding row of slots.
     GameObject* viewport = Node("Viewport", s);
     GetRect(viewport)->SetAnchors({0.f, 0.f}, {1.f, 0.f});
-    GetRect(viewport)->SetPivot({0.5f, 0.f});
+    // Pivot at the left edge: the content's local x of 0 is the strip's start, so the opening
+    // scroll (a local position) counts slot widths from there.
+    GetRect(viewport)->SetPivot({0.f, 0.f});
     GetRect(viewport)->SetSizeDelta({0.f, kSlotHeight + 40.f});
     GetRect(viewport)->SetAnchoredPosition({0.f, 20.f});
     viewport->AddComponent<RectMask2D>();
@@ -603,6 +608,7 @@ bool RegisterProgression(std::string& error) {
     Resources::RegisterTemplate("UI/StarCardRow", [] { return CreateCardRowTemplate(); });
     Resources::RegisterTemplate("UI/StarChest", [] { return CreateChestTemplate(); });
     SceneManager::Register("IncrementalSkin", BuildIncrementalSkin);
+    RegisterProgressionSandboxes();
     error.clear();
     return true;
 }

@@ -29,6 +29,9 @@ void BuildProgression(engine::Scene& scene);
 // The "IncrementalSkin" scene: its canvas with the strip and the IncrementalCanvasManager.
 void BuildIncrementalSkin(engine::Scene& scene);
 
+// The sandbox scenes "Sandbox/SkinShop" and "Sandbox/StarChest" (registered with the content).
+void RegisterProgressionSandboxes();
+
 // Reference sizes of the shop slot and the chest card (canvas units).
 inline constexpr float kSlotWidth = 300.f, kSlotHeight = 470.f;
 inline constexpr float kCardWidth = 290.f, kCardHeight = 390.f;
