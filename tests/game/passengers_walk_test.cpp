@@ -3,6 +3,7 @@
 
 #include <glm/gtx/norm.hpp>
 
+#include "economy/IncrementalCanvasManager.h"
 #include "passengers_stage.h"
 
 using namespace passengers_test;
@@ -191,6 +192,28 @@ TEST_F(WalkTest, AWaitingPassengerNeverBoardsAnOutVehicle) {
     Frames(10);
     EXPECT_EQ(b.vm->passengerCount, 0);
     EXPECT_FALSE(p->insideVehicle);
+}
+
+TEST_F(WalkTest, TheTapThatClosesTheSkinShopDoesNotStartTheCrowdTheNextPressDoes) {
+    // No cohort manager in the scene: the cohort defaults hold, with the skin shop cohort on.
+    auto* shop = GameObject::Create("Shop")->AddComponent<economy::IncrementalCanvasManager>();
+    Crowd(6);
+    StandingBus();
+    shop->isIncrementalUIShown = true;
+    Hold(20);  // the press closes the strip; holding on after it does not walk
+    EXPECT_FALSE(shop->IsIncrementalUiShown());
+    for (People* p : Waiting()) {
+        EXPECT_TRUE(p->hasToClickAgain);
+        EXPECT_TRUE(p->rb->isKinematic());
+        EXPECT_FALSE(p->currentDoor);
+    }
+    Release();
+    Frames(1);
+    Hold(3);
+    for (People* p : Waiting()) {
+        EXPECT_FALSE(p->hasToClickAgain);
+        EXPECT_FALSE(p->rb->isKinematic());
+    }
 }
 
 TEST_F(WalkTest, OnABridgeLevelPassengersHeadForTheBridgeFirst) {
