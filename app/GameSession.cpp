@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/Autoplay.h"
 #include "content/Content.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
@@ -22,6 +23,7 @@ GameSession::GameSession(Options options, std::string dataDir)
 
 GameSession::~GameSession() {
     if (rt_ && !finished_) Finish();
+    autoplay_.reset();
     observer_.reset();
     platform_.reset();
     rt_.reset();
@@ -90,6 +92,7 @@ bool GameSession::Start(std::string& error) {
         return false;
     }
     engine::SceneManager::LoadSceneNow(first);
+    if (opt_.autoplay) autoplay_ = std::make_unique<Autoplay>(opt_.seed, sc.rewardedAvailable);
     return true;
 }
 
@@ -98,10 +101,12 @@ bool GameSession::Step() {
     if (opt_.frames >= 0 && frame_ >= opt_.frames) return false;
     if (opt_.levels > 0 && observer_->levelsEnded() >= opt_.levels) return false;
     if (!platform_->PumpEvents()) return false;  // the window was closed: the app-quit path
+    if (autoplay_) autoplay_->BeforeFrame();
     float dt = platform_->FrameSeconds();
     auto t0 = std::chrono::steady_clock::now();
     rt_->Frame(dt);
     platform_->Present();
+    observer_->AfterFrame();
     report_.AddFrame(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     ++frame_;
     return true;

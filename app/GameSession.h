@@ -17,6 +17,8 @@ class Platform;
 
 namespace rushstop {
 
+class Autoplay;
+
 
 class GameSession {
 public:
@@ -34,6 +36,7 @@ public:
 
     RunReport& report() { return report_; }
     LevelObserver* levels() { return observer_.get(); }
+    Autoplay* autoplay() { return autoplay_.get(); }
     long frame() const { return frame_; }
     // Called after each ended level is recorded (the soak test checks its invariants here).
     std::function<void(const LevelRecord&)> onLevelEnded;
@@ -44,6 +47,7 @@ private:
     std::unique_ptr<engine::Runtime> rt_;
     std::unique_ptr<engine::Platform> platform_;
     std::unique_ptr<LevelObserver> observer_;
+    std::unique_ptr<Autoplay> autoplay_;
     RunReport report_;
     long frame_ = 0;
     bool finished_ = false;

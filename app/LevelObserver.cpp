@@ -1,6 +1,10 @@
 #include "app/LevelObserver.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "game/GameController.h"
+#include "game/TData.h"
 
 namespace rushstop {
 
@@ -32,7 +36,21 @@ LevelObserver::LevelObserver(std::function<double()> money, std::function<long()
 
 LevelObserver::~LevelObserver() { GameController::onStateChanged.Remove(handlerId_); }
 
+void LevelObserver::AfterFrame() {
+    if (inLevel_ && !described_) Describe();
+}
+
+void LevelObserver::Describe() {
+    described_ = true;
+    current_.level = GameController::Level;
+    current_.type = LevelTypeName(GameController::currentLevelType);
+    current_.vehicle = VehicleTypeName(GameController::_vehicleType);
+    if (auto* gc = GameController::Instance()) current_.vehicles = gc->lvlBarFillCount;
+    current_.passengers = GameController::PeopleCount;
+}
+
 void LevelObserver::Record(const char* result) {
+    if (!described_) Describe();
     current_.result = result;
     current_.frames = frame_() - startFrame_;
     current_.money = money_ ? money_() : 0;
@@ -43,6 +61,9 @@ void LevelObserver::Record(const char* result) {
 }
 
 void LevelObserver::OnState(GameState s) {
+    if (std::getenv("RS_TRACE_STATES"))
+        std::fprintf(stderr, "state %d -> %d at frame %ld, Level %d, PeopleCount %d\n", static_cast<int>(previous_),
+                     static_cast<int>(s), frame_(), GameController::Level, GameController::PeopleCount);
     GameState prev = previous_;
     previous_ = s;
     if (pendingLoss_ && s != GameState::GameOver) {
@@ -50,19 +71,18 @@ void LevelObserver::OnState(GameState s) {
             pendingLoss_ = false;  // revived: the same level goes on
             return;
         }
-        // The lose screen moved on: a skip counts the level as passed and raises the level.
-        Record(GameController::Level > current_.level ? "skipped" : "lost");
+        // The lose screen moved on: a skip counts the level as passed (and saves the next level);
+        // anything else replays it.
+        bool skipped = s == GameState::LevelCompleted || TData::Get<int>(Data::Level) > current_.level;
+        Record(skipped ? "skipped" : "lost");
+        if (skipped) return;
     }
     switch (s) {
         case GameState::Playing:
             if (!inLevel_) {
                 inLevel_ = true;
+                described_ = false;
                 current_ = LevelRecord{};
-                current_.level = GameController::Level;
-                current_.type = LevelTypeName(GameController::currentLevelType);
-                current_.vehicle = VehicleTypeName(GameController::_vehicleType);
-                if (auto* gc = GameController::Instance()) current_.vehicles = gc->lvlBarFillCount;
-                current_.passengers = GameController::PeopleCount;
                 startFrame_ = frame_();
             }
             break;

@@ -19,10 +19,14 @@ public:
     // Called for every entry as it is recorded.
     std::function<void(const LevelRecord&)> onLevelEnded;
     int levelsEnded() const { return ended_; }
+    // Once per frame, after it: a level that began playing in that frame is described now,
+    // when the controller has finished setting it up.
+    void AfterFrame();
 
 private:
     void OnState(GameState s);
     void Record(const char* result);
+    void Describe();
 
     std::function<double()> money_;
     std::function<long()> frame_;
@@ -30,6 +34,7 @@ private:
     GameState previous_ = GameState::Starting;
     bool inLevel_ = false;     // a level has started playing and has not ended
     bool pendingLoss_ = false; // lost; waits for revive, replay or skip
+    bool described_ = false;   // current_ holds the level's own numbers
     LevelRecord current_;
     long startFrame_ = 0;
     int ended_ = 0;

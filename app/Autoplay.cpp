@@ -1,0 +1,186 @@
+#include "app/Autoplay.h"
+
+#include <algorithm>
+
+#include "economy/IncrementalCanvasManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UISystem.h"
+#include "game/GameController.h"
+#include "vehicles/VehicleMovement.h"
+#include "vehicles/VehicleSpawner.h"
+
+namespace rushstop {
+
+namespace {
+// A person takes a moment to react to a new screen (frames at 60 per second).
+constexpr int kReactionFrames = 30;
+// Frames of boarding history the player judges the flow by.
+constexpr size_t kRateWindow = 10;
+// Frames of holding without anyone boarding after which the player lets go (1.5 s).
+constexpr int kStallFrames = 90;
+}  // namespace
+
+Autoplay::Autoplay(uint64_t seed, bool rewardedAvailable) : rewarded_(rewardedAvailable) {
+    // splitmix64 spreads any seed (0 included) over the whole state.
+    auto mix = [](uint64_t& x) {
+        uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    uint64_t x = seed ^ 0xA5A5F00DCAFEull;
+    s_[0] = mix(x);
+    s_[1] = mix(x);
+}
+
+float Autoplay::Uniform() {
+    uint64_t a = s_[0], b = s_[1];
+    s_[0] = b;
+    a ^= a << 23;
+    s_[1] = a ^ b ^ (a >> 17) ^ (b >> 26);
+    return static_cast<float>((s_[1] + b) >> 40) / static_cast<float>(1ull << 24);
+}
+
+void Autoplay::Press(glm::vec2 at) {
+    engine::Input::Queue({engine::PointerAction::Press, at});
+    held_ = true;
+}
+
+void Autoplay::Release() {
+    engine::Input::Queue({engine::PointerAction::Release, engine::Input::mousePosition()});
+    held_ = false;
+}
+
+void Autoplay::Tap(glm::vec2 at) {
+    Press(at);
+    releaseNext_ = true;
+    ++taps_;
+    waitFrames_ = kReactionFrames;
+}
+
+// A spot of the play field with no UI over it (the crowd and the road are in the lower middle).
+glm::vec2 Autoplay::FreeSpot() const {
+    const float w = static_cast<float>(engine::Screen::width());
+    const float h = static_cast<float>(engine::Screen::height());
+    const glm::vec2 candidates[] = {{w * 0.5f, h * 0.45f}, {w * 0.5f, h * 0.3f}, {w * 0.3f, h * 0.55f},
+                                    {w * 0.7f, h * 0.55f}, {w * 0.5f, h * 0.65f}};
+    for (glm::vec2 p : candidates)
+        if (!engine::EventSystem::IsPointerOverUIObject(p)) return p;
+    return candidates[0];
+}
+
+// Taps the first of `names` that is on screen, interactable and not covered by something else.
+bool Autoplay::TapButton(const std::vector<std::string>& names) {
+    auto buttons = engine::FindObjectsOfType<engine::Button>();
+    for (const std::string& name : names) {
+        for (engine::Button* b : buttons) {
+            if (b->gameObject()->name != name || !b->isActiveAndEnabled() || !b->IsInteractable()) continue;
+            auto* rt = b->GetComponent<engine::RectTransform>();
+            if (!rt) continue;
+            glm::vec2 c = rt->screenRect().center();
+            auto hits = engine::EventSystem::RaycastAll(c);
+            if (hits.empty()) continue;
+            // The top hit must be the button or one of its children (its label, its icon).
+            engine::GameObject* top = hits.front().gameObject;
+            if (!top || !top->transform()->IsChildOf(b->transform())) continue;
+            Tap(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Autoplay::PlayVehicle() {
+    auto* spawner = vehicles::VehicleSpawner::Instance();
+    vehicles::VehicleMovement* bus = spawner ? spawner->currentBus.get() : nullptr;
+    bool loading = bus && bus->type == BusType::In && bus->isStopped() && !bus->openDoors.empty() && bus->capacity > 0;
+    if (!loading) {
+        if (held_) Release();
+        return;
+    }
+    // The skin shop strip shows between levels; the first tap only puts it away.
+    if (auto* shop = economy::IncrementalCanvasManager::Instance(); shop && shop->IsIncrementalUiShown()) {
+        if (held_) Release();
+        else Tap(FreeSpot());
+        return;
+    }
+    if (!(bus->handle() == bus_)) {
+        bus_ = bus->handle();
+        targetFill_ = minFill + (maxFill - minFill) * Uniform();
+        history_.clear();
+        lastCount_ = -1;
+        stallFrames_ = 0;
+    }
+    // Passengers keep running in for a moment after the finger lifts: judge by where the count
+    // is heading, as a player watching the crowd does.
+    history_.push_back(bus->passengerCount);
+    if (history_.size() > kRateWindow) history_.erase(history_.begin());
+    const float rate = history_.size() < 2 ? 0.f
+                                           : static_cast<float>(history_.back() - history_.front()) /
+                                                 static_cast<float>(history_.size() - 1);
+    const float expected = static_cast<float>(bus->passengerCount) + rate * leadFrames;
+    const int target = std::max(1, static_cast<int>(targetFill_ * static_cast<float>(bus->capacity) + 0.5f));
+    // When everyone still waiting fits, a player simply keeps holding until the stop is empty.
+    const bool allFit = bus->passengerCount + GameController::PeopleCount <= bus->capacity;
+    // Nobody has boarded for a while: the rest are not coming (stuck behind others, or gone).
+    if (bus->passengerCount != lastCount_) {
+        lastCount_ = bus->passengerCount;
+        stallFrames_ = 0;
+    } else if (held_) {
+        ++stallFrames_;
+    }
+    const bool stalled = stallFrames_ > kStallFrames && bus->passengerCount > 0;
+    const bool wantMore = !stalled && (allFit || expected < static_cast<float>(target));
+    if (wantMore && GameController::PeopleCount > 0) {
+        if (!held_) {
+            Press(FreeSpot());
+            ++holds_;
+        }
+    } else if (held_) {
+        Release();
+    }
+}
+
+void Autoplay::BeforeFrame() {
+    if (releaseNext_) {
+        releaseNext_ = false;
+        Release();
+        return;
+    }
+    if (waitFrames_ > 0) {
+        --waitFrames_;
+        return;
+    }
+    if (GameController::Level != lastLevelSeen_ || GameController::IsPlaying()) {
+        if (GameController::Level != lastLevelSeen_) lastLevelSeen_ = GameController::Level;
+        decidedRewarded_ = false;
+    }
+    switch (GameController::State()) {
+        case GameState::Starting:
+            if (!TapButton({"PlayButton"})) Tap(FreeSpot());
+            break;
+        case GameState::Playing: PlayVehicle(); break;
+        case GameState::Paused: TapButton({"ResumeButton"}); break;
+        case GameState::LevelCompleted:
+        case GameState::GameOver: {
+            if (held_) Release();
+            if (!decidedRewarded_) {
+                decidedRewarded_ = true;
+                takeRewarded_ = rewarded_ && Uniform() < rewardedChance;
+            }
+            if (takeRewarded_ && TapButton({"ClaimButton", "ReviveButton", "SkipButton"})) {
+                takeRewarded_ = false;  // one offer per screen
+                break;
+            }
+            // The continue paths; screens in between (the chest, the skin strip) close the same way.
+            TapButton({"NoThanksButton", "ContinueButton", "CloseButton", "PlayButton"});
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace rushstop
