@@ -162,25 +162,34 @@ void Autoplay::BeforeFrame() {
         case GameState::Starting:
             if (!TapButton({"PlayButton"})) Tap(FreeSpot());
             break;
-        case GameState::Playing: PlayVehicle(); break;
+        case GameState::Playing:
+            // A window over the play (the star chest) is answered first, as a person would.
+            if (AnswerScreen()) break;
+            PlayVehicle();
+            break;
         case GameState::Paused: TapButton({"ResumeButton"}); break;
         case GameState::LevelCompleted:
-        case GameState::GameOver: {
+        case GameState::GameOver:
             if (held_) Release();
-            if (!decidedRewarded_) {
-                decidedRewarded_ = true;
-                takeRewarded_ = rewarded_ && Uniform() < rewardedChance;
-            }
-            if (takeRewarded_ && TapButton({"ClaimButton", "ReviveButton", "SkipButton"})) {
-                takeRewarded_ = false;  // one offer per screen
-                break;
-            }
-            // The continue paths; screens in between (the chest, the skin strip) close the same way.
-            TapButton({"NoThanksButton", "ContinueButton", "CloseButton", "PlayButton"});
+            AnswerScreen();
             break;
-        }
         default: break;
     }
+}
+
+// Taps through whatever end screen or window is up: sometimes its rewarded offer, else the way
+// on. True when something was tapped.
+bool Autoplay::AnswerScreen() {
+    if (++screenCheck_ % 6 != 0 && GameController::IsPlaying()) return false;  // a glance now and then
+    if (!decidedRewarded_) {
+        decidedRewarded_ = true;
+        takeRewarded_ = rewarded_ && Uniform() < rewardedChance;
+    }
+    if (takeRewarded_ && TapButton({"ClaimButton", "ReviveButton", "SkipButton", "OpenButton"})) {
+        takeRewarded_ = false;  // one offer per screen
+        return true;
+    }
+    return TapButton({"NoThanksButton", "ContinueButton", "CloseButton"});
 }
 
 }  // namespace rushstop

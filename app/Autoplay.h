@@ -47,6 +47,7 @@ private:
     bool TapButton(const std::vector<std::string>& names);
     glm::vec2 FreeSpot() const;
     void PlayVehicle();
+    bool AnswerScreen();
 
     uint64_t s_[2];
     bool rewarded_;
@@ -62,6 +63,7 @@ private:
     bool decidedRewarded_ = false;
     bool takeRewarded_ = false;
     int taps_ = 0, holds_ = 0;
+    int screenCheck_ = 0;
 };
 
 }  // namespace rushstop
