@@ -10,6 +10,7 @@
 #include "engine/ui/UITweens.h"
 #include "game/ABTestManager.h"
 #include "game/GameController.h"
+#include "sdk/Sundrel.h"
 #include "ui/Widgets.h"
 
 namespace economy {
@@ -46,6 +47,8 @@ void IncrementalCanvasManager::Start() {
             UpdateMoney();
         },
         this);
+    // Video offers follow the availability of a video.
+    Sundrel::SubscribeOnRewardedVideoLoaded(this, [this](bool) { Refresh(); });
     stateId_ = GameController::onStateChanged.Add(
         [this](GameState s) {
             if (s == GameState::Playing) HideCloseShopButton(true);
@@ -55,6 +58,7 @@ void IncrementalCanvasManager::Start() {
 }
 
 void IncrementalCanvasManager::OnDestroy() {
+    Sundrel::UnSubscribeOnRewardedVideoLoaded(this);
     MoneyManager::OnMoneyChanged().Remove(moneyId_);
     GameController::onStateChanged.Remove(stateId_);
 }
