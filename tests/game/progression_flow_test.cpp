@@ -32,6 +32,17 @@ TEST_F(GameFlow, AWonLevelFillsTheChestAndTheStripShowsBetweenLevels) {
     ASSERT_FALSE(people.empty());
     for (auto* p : people) EXPECT_EQ(p->skinId(), "commuter");  // the only owned skin
 
+    // An upgrade raises what every wearer earns; an unlock re-dresses the waiting crowd.
+    auto* inv = economy::InventoryManager::instance.get();
+    ASSERT_NE(inv, nullptr);
+    inv->UpdgradeSkin("commuter");
+    for (auto* p : people) EXPECT_EQ(p->moneyValue, economy::MoneyManager::GetReward(1, 2));
+    inv->UnlockSkin("student");
+    Frames(1);
+    int students = 0;
+    for (auto* p : engine::FindObjectsOfType<passengers::People>()) students += p->skinId() == "student";
+    EXPECT_GT(students, 0);
+
     auto* stars = economy::StarChestManager::Instance();
     ASSERT_NE(stars, nullptr);
     EXPECT_EQ(stars->CurrentStarCount(), 9);
@@ -66,5 +77,5 @@ TEST_F(GameFlow, AWonLevelFillsTheChestAndTheStripShowsBetweenLevels) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(GameController::Level, 2);
     EXPECT_FALSE(window->m_Window->IsVisible());
-    EXPECT_EQ(economy::InventoryManager::instance->GetPlayerSkinList().size(), 1u);  // nothing granted
+    EXPECT_EQ(inv->GetPlayerSkinList().size(), 2u);  // nothing granted by the declined chest
 }
