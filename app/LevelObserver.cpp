@@ -38,6 +38,11 @@ LevelObserver::~LevelObserver() { GameController::onStateChanged.Remove(handlerI
 
 void LevelObserver::AfterFrame() {
     if (inLevel_ && !described_) Describe();
+    // Entries go out after the frame, when the controller has saved what the level changed.
+    std::vector<LevelRecord> out;
+    out.swap(toDeliver_);
+    for (const LevelRecord& l : out)
+        if (onLevelEnded) onLevelEnded(l);
 }
 
 void LevelObserver::Describe() {
@@ -57,7 +62,7 @@ void LevelObserver::Record(const char* result) {
     inLevel_ = false;
     pendingLoss_ = false;
     ++ended_;
-    if (onLevelEnded) onLevelEnded(current_);
+    toDeliver_.push_back(current_);
 }
 
 void LevelObserver::OnState(GameState s) {
@@ -85,6 +90,9 @@ void LevelObserver::OnState(GameState s) {
                 current_ = LevelRecord{};
                 startFrame_ = frame_();
             }
+            break;
+        case GameState::Starting:
+            inLevel_ = false;  // a reload before the level ended: it starts over when played
             break;
         case GameState::LevelCompleted:
             if (inLevel_) Record("won");

@@ -2,6 +2,7 @@
 // Watches the game controller's state changes and writes one report entry per ended level:
 // a win, a loss the player did not revive, or a skip.
 #include <functional>
+#include <vector>
 
 #include "app/RunReport.h"
 #include "game/GameState.h"
@@ -16,7 +17,7 @@ public:
     LevelObserver(const LevelObserver&) = delete;
     LevelObserver& operator=(const LevelObserver&) = delete;
 
-    // Called for every entry as it is recorded.
+    // Called for every entry after the frame it was recorded in.
     std::function<void(const LevelRecord&)> onLevelEnded;
     int levelsEnded() const { return ended_; }
     // Once per frame, after it: a level that began playing in that frame is described now,
@@ -36,6 +37,7 @@ private:
     bool pendingLoss_ = false; // lost; waits for revive, replay or skip
     bool described_ = false;   // current_ holds the level's own numbers
     LevelRecord current_;
+    std::vector<LevelRecord> toDeliver_;  // recorded this frame, handed out after it
     long startFrame_ = 0;
     int ended_ = 0;
 };

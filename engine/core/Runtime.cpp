@@ -658,6 +658,9 @@ void Runtime::RequestSceneLoad(const std::string& name, LoadSceneMode mode) {
         Log::Error("scene", "no scene is registered under the name \"" + name + "\"");
         return;
     }
+    // A single load replaces everything, earlier loads of this frame included: only the last
+    // single load and what is asked after it are carried out.
+    if (mode == LoadSceneMode::Single) loads_.clear();
     loads_.push_back({name, mode});
 }
 

@@ -289,3 +289,13 @@ TEST_F(LifecycleTest, InstantiateUnderInactiveParentWaitsAndAdditiveLoadKeepsThe
     EXPECT_EQ(GameObject::Find("extraRoot"), nullptr);
     EXPECT_EQ(Take(), (std::vector<std::string>{"x.OnDisable", "x.OnDestroy"}));
 }
+
+TEST_F(LifecycleTest, OnlyTheLastSingleLoadOfAFrameIsBuilt) {
+    static int builds = 0;
+    builds = 0;
+    SceneManager::Register("Counted", [](Scene&) { ++builds; });
+    SceneManager::LoadScene("Counted");
+    SceneManager::LoadScene("Counted");
+    rt.Frame(kDt);
+    EXPECT_EQ(builds, 1) << "the first load would be destroyed by the second at once";
+}
