@@ -22,6 +22,7 @@
 #include "engine/render/Animator.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Primitives.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
@@ -170,6 +171,36 @@ std::shared_ptr<economy::SkinParameter>& CatalogueStore() {
     return c;
 }
 
+// The skin's accessory on the figure's head (figure coordinates: the head is a 0.13 sphere at
+// y = 0.46), in the accent colour, so passengers in the world match their shop picture.
+void AddAccessory(GameObject* variant, const economy::SkinParameter::Skin& s) {
+    struct Part {
+        MeshPtr mesh;
+        glm::vec3 pos, scale;
+    };
+    static const MeshPtr dome = Primitives::Sphere(0.14f, 12, 8), crown = Primitives::Cylinder(0.11f, 0.09f, 8),
+                         hat = Primitives::Cylinder(0.09f, 0.2f, 12), brim = Primitives::Cylinder(0.16f, 0.02f, 12),
+                         bow = Primitives::Box({0.16f, 0.07f, 0.05f}), band = Primitives::Box({0.28f, 0.045f, 0.28f}),
+                         halo = Primitives::Cylinder(0.13f, 0.015f, 16), horn = Primitives::Cone(0.035f, 0.11f, 8);
+    std::vector<Part> parts;
+    const std::string& a = s.accessory;
+    if (a == "cap") parts = {{dome, {0.f, 0.53f, 0.f}, {1.f, 0.55f, 1.f}}};
+    else if (a == "tophat") parts = {{hat, {0.f, 0.68f, 0.f}, glm::vec3(1.f)}, {brim, {0.f, 0.58f, 0.f}, glm::vec3(1.f)}};
+    else if (a == "crown") parts = {{crown, {0.f, 0.61f, 0.f}, glm::vec3(1.f)}};
+    else if (a == "bow") parts = {{bow, {0.f, 0.6f, 0.f}, glm::vec3(1.f)}};
+    else if (a == "glasses") parts = {{band, {0.f, 0.47f, 0.f}, glm::vec3(1.f)}};
+    else if (a == "halo") parts = {{halo, {0.f, 0.72f, 0.f}, glm::vec3(1.f)}};
+    else if (a == "horns") parts = {{horn, {-0.07f, 0.54f, 0.f}, glm::vec3(1.f)}, {horn, {0.07f, 0.54f, 0.f}, glm::vec3(1.f)}};
+    auto material = std::make_shared<Material>("SkinAccessory", s.accentColor);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        GameObject* go = GameObject::Create("Accessory" + std::to_string(i), variant->transform());
+        go->transform()->SetLocalPosition(parts[i].pos);
+        go->transform()->SetLocalScale(parts[i].scale);
+        go->AddComponent<MeshFilter>(parts[i].mesh);
+        go->AddComponent<MeshRenderer>(material);
+    }
+}
+
 // The passenger template of a skin: the passenger figure in the skin's colours, with both model
 // slots holding the skin's figure so every wearer shows the same variant.
 GameObject* CreateSkinTemplate(const economy::SkinParameter::Skin& s, int idx) {
@@ -186,6 +217,7 @@ GameObject* CreateSkinTemplate(const economy::SkinParameter::Skin& s, int idx) {
             auto* a = model->GetChild(keep)->gameObject()->GetComponent<MeshRenderer>();
             if (auto* r = other->GetComponent<MeshRenderer>(); r && a) r->sharedMaterials = a->sharedMaterials;
         }
+        for (int i = 0; i < model->childCount(); ++i) AddAccessory(model->GetChild(i)->gameObject(), s);
     }
     return root;
 }
