@@ -416,11 +416,36 @@ Baker LaneBaker(float length, float z0, float z1) {
     return b;
 }
 
+// The dropped kerb of the double-road island: a slope from the island top (y = 0) at
+// z = kIslandRampTop down to the road top (y = -0.4) at z = kIslandRampFoot, 26.6 degrees. The
+// foot stays clear of the widest vehicle's side (z = -3.88 on the driving lane) and the top of
+// the waiting strip (z = -2.95).
+constexpr float kIslandRampTop = -3.f;
+constexpr float kIslandRampFoot = -3.8f;
+
+void IslandRamp(GameObject* root, float half) {
+    const float rise = 0.4f, run = kIslandRampTop - kIslandRampFoot, thick = 0.3f;
+    const float slope = std::sqrt(rise * rise + run * run);
+    const float angle = std::atan2(rise, run);  // radians, rising towards +z
+    // Top face midpoint, then half the thickness down along the face normal (0, cos, -sin).
+    const glm::vec3 top{0.f, -rise * 0.5f, (kIslandRampTop + kIslandRampFoot) * 0.5f};
+    const glm::vec3 centre = top - 0.5f * thick * glm::vec3(0.f, std::cos(angle), -std::sin(angle));
+    GameObject* ramp = Draw(root, "IslandRamp", Cube(), Mat("Ground", Hex(0xB8C4A8)), centre, {2.f * half, thick, slope});
+    ramp->transform()->SetLocalEulerAngles({-glm::degrees(angle), 0.f, 0.f});
+    ramp->tag = "ConstantGround";
+    Solid(ramp, glm::vec3(0.f), glm::vec3(1.f));
+}
+
 GameObject* MakeSecondRoad() {
     GameObject* root = Template("SecondRoad");
     const float half = 20.5f;
     StructureEdges(root, half);
-    GroundSlab(root, "Island", -half, half, -3.5f, -0.5f, 0.f);
+    // The island between the two roads. Its edge on the driving lane is a dropped kerb, a ramp
+    // all along: the crowd boarding the first vehicle spills into the lane beside it, and the
+    // ones left there when it leaves must be able to walk back up and across to the second road
+    // (a walking body cannot climb a 0.4 step).
+    GroundSlab(root, "Island", -half, half, kIslandRampTop, -0.5f, 0.f);
+    IslandRamp(root, half);
     GroundSlab(root, "FarWalk", -half, half, 2.5f, 5.f, 0.f);
     GameObject* lane = Draw(root, "Lane", LaneBaker(2.f * half, -0.5f, 2.5f).Build("SecondRoadLane"), Baked());
     Solid(lane, {0.f, -0.6f, 1.f}, {2.f * half, 0.4f, 3.f});
