@@ -8,6 +8,7 @@
 #include "economy/MoneyManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/InputField.h"
 #include "game/ABTestManager.h"
@@ -83,6 +84,10 @@ void CanvasController::UpdateMoneyText() {
         SetText(textHudMoney, economy::Extensions::ToShortString(m->CurrentMoney()));
 }
 
+namespace {
+constexpr int kLeaderBoardEveryFrames = 6;  // 10 times a second at 60 frames per second
+}  // namespace
+
 void CanvasController::Update() {
     if (isVideoHand) {
         if (engine::GameObject* hand = videoHand) {
@@ -99,7 +104,8 @@ void CanvasController::Update() {
             if (engine::Input::GetMouseButtonUp(0)) hand->SetActive(false);
         }
     }
-    if (GameController::IsPlaying())
+    // The rows follow the crowd a few times a second: gathering them walks every scene object.
+    if (GameController::IsPlaying() && engine::Time::frameCount() % kLeaderBoardEveryFrames == 0)
         if (UIData* lb = leaderBoard) lb->LeaderBoard(LeaderBoardData::GetDatas());
 }
 

@@ -25,6 +25,9 @@ void BoxBlow::Deform() {
     glm::mat4 faceToVehicle = body->worldToLocalMatrix() * face->localToWorldMatrix();
     glm::vec3 s = face->localScale();
     const BusBlow& b = *bb;
+    if (b.scl == lastScl_ && faceToVehicle == lastFaceToVehicle_) return;
+    lastScl_ = b.scl;
+    lastFaceToVehicle_ = faceToVehicle;
     std::vector<glm::vec3> out(vers.size());
     for (size_t i = 0; i < vers.size(); ++i) {
         glm::vec3 v = vers[i];

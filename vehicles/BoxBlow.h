@@ -22,6 +22,14 @@ public:
     engine::MeshPtr mesh;          // this face's own mesh, taken on first use
     std::vector<glm::vec3> vers;   // undeformed vertices (face-local), taken on first use
 
+private:
+    // The inputs of the last deformation: a face whose swell and place in the vehicle are the
+    // same keeps its mesh (a swollen vehicle driving off does not rebuild it every frame).
+    float lastScl_ = -1.f;
+    glm::mat4 lastFaceToVehicle_{0.f};
+
+public:
+
     void Update() override;
     // One deformation pass; Update calls it while the swell is active.
     void Deform();

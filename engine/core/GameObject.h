@@ -2,6 +2,8 @@
 // GameObject: a named node of the scene with a Transform and a list of components.
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -43,8 +45,15 @@ public:
     }
     template <class T>
     T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
+        for (auto& c : components_) {
+            if constexpr (std::is_final_v<T>) {
+                // A final class has no subclasses: comparing the exact type is enough and far
+                // cheaper than walking the class hierarchy (this runs for every UI node each frame).
+                if (typeid(*c) == typeid(T) && !c->IsDestroyed()) return static_cast<T*>(c.get());
+            } else if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) {
+                return t;
+            }
+        }
         return nullptr;
     }
     template <class T>
