@@ -132,7 +132,8 @@ void Autoplay::PlayVehicle() {
     } else if (held_) {
         ++stallFrames_;
     }
-    const bool stalled = stallFrames_ > kStallFrames && bus->passengerCount > 0;
+    // With nobody aboard yet the crowd may still be on its way: wait longer before giving up.
+    const bool stalled = stallFrames_ > (bus->passengerCount > 0 ? kStallFrames : 4 * kStallFrames);
     const bool wantMore = !stalled && (allFit || expected < static_cast<float>(target));
     if (wantMore && GameController::PeopleCount > 0) {
         if (!held_) {
