@@ -8,27 +8,6 @@
 
 namespace rushstop {
 
-namespace {
-const char* LevelTypeName(LevelType t) {
-    switch (t) {
-        case LevelType::Simple: return "Simple";
-        case LevelType::Bridge: return "Bridge";
-        case LevelType::DoubleRoad: return "DoubleRoad";
-        case LevelType::Crossroad: return "Crossroad";
-        case LevelType::Bonus: return "Bonus";
-    }
-    return "Simple";
-}
-const char* VehicleTypeName(VehicleType t) {
-    switch (t) {
-        case VehicleType::Bus: return "Bus";
-        case VehicleType::Boat: return "Boat";
-        case VehicleType::Train: return "Train";
-    }
-    return "Bus";
-}
-}  // namespace
-
 LevelObserver::LevelObserver(std::function<double()> money, std::function<long()> frame)
     : money_(std::move(money)), frame_(std::move(frame)) {
     handlerId_ = GameController::onStateChanged.Add([this](GameState s) { OnState(s); });
@@ -48,8 +27,8 @@ void LevelObserver::AfterFrame() {
 void LevelObserver::Describe() {
     described_ = true;
     current_.level = GameController::Level;
-    current_.type = LevelTypeName(GameController::currentLevelType);
-    current_.vehicle = VehicleTypeName(GameController::_vehicleType);
+    current_.type = ToString(GameController::currentLevelType);
+    current_.vehicle = ToString(GameController::_vehicleType);
     if (auto* gc = GameController::Instance()) current_.vehicles = gc->lvlBarFillCount;
     current_.passengers = GameController::PeopleCount;
 }

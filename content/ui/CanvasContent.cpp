@@ -18,6 +18,7 @@
 #include "engine/render/Animator.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TextMesh.h"
+#include "content/ui/UIBuild.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
@@ -39,6 +40,7 @@
 namespace content {
 
 using namespace engine;
+using namespace content::uibuild;
 
 namespace {
 
@@ -58,61 +60,10 @@ const glm::vec4 kMuted{0.42f, 0.45f, 0.52f, 1.f};
 const glm::vec2 kTop{0.5f, 1.f}, kCenter{0.5f, 0.5f}, kBottom{0.5f, 0.f};
 const glm::vec2 kTopLeft{0.f, 1.f}, kTopRight{1.f, 1.f}, kLeft{0.f, 0.5f};
 
-GameObject* Node(const std::string& name, Transform* parent) { return CreateUIObject(name, parent); }
-
-RectTransform* Place(GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) {
-    RectTransform* rt = GetRect(go);
-    rt->SetPlacement(anchor, pos, size);
-    return rt;
-}
-
 GameObject* Stretch(const std::string& name, Transform* parent) {
     GameObject* go = Node(name, parent);
     GetRect(go)->SetStretch(0.f);
     return go;
-}
-
-Image* AddImage(GameObject* go, glm::vec4 color, float radius = 0.f, const char* sprite = nullptr) {
-    auto* img = go->AddComponent<Image>();
-    img->color = color;
-    img->cornerRadius = radius;
-    if (sprite) {
-        img->sprite = UISprites::Get(sprite);
-        img->preserveAspect = true;
-    }
-    return img;
-}
-
-Image* Icon(Transform* parent, const std::string& name, const char* sprite, glm::vec4 color, glm::vec2 anchor, glm::vec2 pos,
-            float size) {
-    GameObject* go = Node(name, parent);
-    Place(go, anchor, pos, {size, size});
-    Image* img = AddImage(go, color, 0.f, sprite);
-    img->raycastTarget = false;
-    return img;
-}
-
-Text* Label(Transform* parent, const std::string& name, const std::string& text, float size, glm::vec4 color, glm::vec2 anchor,
-            glm::vec2 pos, glm::vec2 box, TextAnchor align = TextAnchor::MiddleCenter, bool bold = true) {
-    GameObject* go = Node(name, parent);
-    Place(go, anchor, pos, box);
-    auto* t = go->AddComponent<Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->color = color;
-    t->alignment = align;
-    t->font = Font::Default(bold);
-    t->raycastTarget = false;
-    t->resizeTextForBestFit = true;
-    t->resizeTextMinSize = size * 0.5f;
-    t->resizeTextMaxSize = size;
-    return t;
-}
-
-void DropShadow(GameObject* go, float depth = 10.f, float alpha = 0.28f) {
-    auto* s = go->AddComponent<Shadow>();
-    s->effectDistance = {0.f, -depth};
-    s->effectColor = {0.f, 0.f, 0.f, alpha};
 }
 
 // A large rounded button with a bold label, and an optional icon at its left.
