@@ -196,6 +196,7 @@ void BuildPassengers(Scene&) {
     SetupPassengerLayers();
     GameObject* go = GameObject::Create("PeopleSpawner");
     auto* spawner = go->AddComponent<passengers::PeopleSpawner>();
+    spawner->speed = kPassengerWalkSpeed;
     for (int i = 0; i < kPassengerLookCount; ++i)
         if (GameObject* tpl = Resources::Load("Passengers/Person" + std::to_string(i))) spawner->personPfs.push_back(tpl);
 }

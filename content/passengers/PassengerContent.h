@@ -40,7 +40,12 @@ engine::GameObject* CreatePassengerTemplate(const PassengerLook& look, int lookI
 constexpr float kPassengerRadius = 0.2f;
 constexpr float kPassengerHeight = 1.2f;
 constexpr float kPassengerMass = 1.f;       // kg; boarded passengers become near massless
-constexpr float kPassengerDrag = 1.5f;      // 1/s: a released walker glides about 5 units
+// 1/s. A released walker glides speed / drag = 1.25 units, about one body length past the
+// doorway it was in: letting go near full adds the few in the doorway, not the crowd behind.
+constexpr float kPassengerDrag = 4.f;
+// Walking speed (units per second) the scene's spawner hands every passenger. At 5 a 30-seat
+// bus fills in about 1.3 s through its one door, slow enough to let go between two boarders.
+constexpr float kPassengerWalkSpeed = 5.f;
 constexpr float kPassengerFriction = 0.1f;
 
 }  // namespace content

@@ -2,6 +2,7 @@
 // won by holding and letting go near full, and lost by holding too long.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -58,12 +59,13 @@ protected:
         return false;
     }
     // Level 2 of the authored recipes: two small buses for 85 % of their seats.
-    void StartLevelTwo() {
-        engine::Prefs::SetInt("Level", 2);
+    void StartLevelTwo() { StartLevel(2, 2); }
+    void StartLevel(int level, size_t vehicles) {
+        engine::Prefs::SetInt("Level", level);
         engine::SceneManager::LoadSceneNow("Preload");
         Frames(3);
         ASSERT_TRUE(spawner()) << "no vehicle spawner in the Main scene";
-        ASSERT_EQ(spawner()->busList.size(), 2u);
+        ASSERT_EQ(spawner()->busList.size(), vehicles);
         Press();
         Frames(1);
         Release();
@@ -140,6 +142,36 @@ TEST_F(VehicleScenario, HoldingTooLongBlowsTheBusAndLoses) {
     EXPECT_FALSE(first->transform()->Find("BackWall"));  // the explosion removed it
     EXPECT_TRUE(HasEvent("LevelFail"));
     EXPECT_FALSE(HasEvent("LevelWin"));
+}
+
+// A careful player lets go when the vehicle is nearly full: the doors close at once and only
+// the few bodies already in the doorway get in after the release, so a vehicle let go at
+// 90 % ends up 95-100 % full, not burst. Level 2 opens with the smallest bus (30 seats),
+// level 4 with the two-door city bus (44 seats), each in front of a crowd larger than it holds.
+TEST_F(VehicleScenario, LettingGoNearFullLetsOnlyTheDoorwayIn) {
+    struct Case {
+        int level;
+        size_t vehicles;
+    };
+    for (Case c : {Case{2, 2}, Case{4, 2}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        TearDown();
+        SetUp();
+        StartLevel(c.level, c.vehicles);
+        ASSERT_TRUE(WaitStopped());
+        vehicles::VehicleMovement* v = bus();
+        ASSERT_GT(GameController::PeopleCount, v->capacity);
+        const int atRelease = HoldUntil(0.9f);
+        ASSERT_LT(atRelease, v->capacity) << "the flow jumped past the release point";
+        EXPECT_TRUE(v->isDoorsClosed);
+        Frames(120);
+        const int tail = v->passengerCount - atRelease;
+        std::printf("level %d: capacity %d, %d aboard at the release, %d more after it\n", c.level, v->capacity,
+                    atRelease, tail);
+        EXPECT_LE(tail, 3) << "bodies kept pouring in after the doors closed";
+        EXPECT_LE(v->passengerCount, v->capacity);
+        EXPECT_FALSE(GameController::IsGameOver());
+    }
 }
 
 }  // namespace
