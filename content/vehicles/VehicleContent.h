@@ -52,6 +52,8 @@ void BuildVehicleSandbox(engine::Scene& scene);
 // Template paths, in the order of VehicleData.index.
 const std::vector<std::string>& BusTemplatePaths();
 const std::vector<std::string>& BoatTemplatePaths();
+// The same boats centred on their lane, for the second road of a double-road level.
+const std::vector<std::string>& SecondRoadBoatTemplatePaths();
 
 // One vehicle template, as the content authors it. Interior floor of length x width (world
 // units, along x and z); capacity = length x width / 0.2025 rounded half to even.
@@ -66,6 +68,10 @@ struct VehicleShape {
     // Optional cabin variants: each a list of compartments split along x (fractions of the
     // length, summing to 1); every compartment takes the door that lies in it.
     std::vector<std::vector<float>> cabinSplits;
+    // Boats: the hull lies alongside the quay instead of on the lane's middle line, its near side
+    // this far (vehicle-local z) from the driving line, so no water shows between quay and doors.
+    // 0 keeps the body centred (buses, and boats on the second road, which has no quay).
+    float dockedSide = 0.f;
 };
 engine::GameObject* BuildVehicleTemplate(const VehicleShape& shape);
 

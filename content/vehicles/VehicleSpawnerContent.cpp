@@ -37,13 +37,30 @@ const std::vector<VehicleShape>& BusShapes() {
     return shapes;
 }
 
+// The quay edge lies 2 from the driving line (lane at z = -5.5, waiting strip from z = -3.5);
+// a docked hull stops 0.12 short of it, less than a passenger's width, so nobody slips between.
+constexpr float kDockedSide = 2.f - 0.12f;
+
 const std::vector<VehicleShape>& BoatShapes() {
     static const std::vector<VehicleShape> shapes = {
-        {"BoatSmall", true, 3.6f, 1.8f, 1.4f, {-0.6f}, true, {}},                             // 32
-        {"BoatFerry", true, 5.2f, 2.2f, 1.5f, {-1.5f, 1.3f}, true, {{0.5f, 0.5f}}},           // 56
-        {"BoatLarge", true, 7.5f, 2.6f, 1.6f, {-2.6f, 0.2f, 2.6f}, true, {{0.4f, 0.6f}}},     // 96
-        {"BoatCruise", true, 9.f, 3.f, 1.6f, {-3.4f, 0.f, 3.4f}, true, {{0.5f, 0.5f}}},       // 133
+        {"BoatSmall", true, 3.6f, 1.8f, 1.4f, {-0.6f}, true, {}, kDockedSide},                             // 32
+        {"BoatFerry", true, 5.2f, 2.2f, 1.5f, {-1.5f, 1.3f}, true, {{0.5f, 0.5f}}, kDockedSide},           // 56
+        {"BoatLarge", true, 7.5f, 2.6f, 1.6f, {-2.6f, 0.2f, 2.6f}, true, {{0.4f, 0.6f}}, kDockedSide},     // 96
+        {"BoatCruise", true, 9.f, 3.f, 1.6f, {-3.4f, 0.f, 3.4f}, true, {{0.5f, 0.5f}}, kDockedSide},       // 133
     };
+    return shapes;
+}
+
+// The second road has no quay (its lane is paved): the same boats, centred on their lane.
+const std::vector<VehicleShape>& SecondRoadBoatShapes() {
+    static const std::vector<VehicleShape> shapes = [] {
+        std::vector<VehicleShape> out = BoatShapes();
+        for (VehicleShape& s : out) {
+            s.name = "SecondRoad/" + s.name;
+            s.dockedSide = 0.f;
+        }
+        return out;
+    }();
     return shapes;
 }
 
@@ -146,6 +163,10 @@ const std::vector<std::string>& BoatTemplatePaths() {
     static const auto paths = PathsOf(BoatShapes());
     return paths;
 }
+const std::vector<std::string>& SecondRoadBoatTemplatePaths() {
+    static const auto paths = PathsOf(SecondRoadBoatShapes());
+    return paths;
+}
 
 VehicleTuning DefaultVehicleTuning() {
     VehicleTuning t;
@@ -226,7 +247,7 @@ void RegisterVehicleTemplates() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (auto* shapes : {&BusShapes(), &BoatShapes()})
+    for (auto* shapes : {&BusShapes(), &BoatShapes(), &SecondRoadBoatShapes()})
         for (const VehicleShape& s : *shapes)
             engine::Resources::RegisterTemplate("Vehicles/" + s.name, [s] { return BuildVehicleTemplate(s); });
     engine::Resources::RegisterTemplate("Vehicles/Balloon", [] { return BuildBalloon(); });
@@ -247,10 +268,10 @@ void BuildVehicles(engine::Scene&) {
     };
     sp->busPfs = load(BusTemplatePaths());
     sp->boatPfs = load(BoatTemplatePaths());
-    // The second road turns the same vehicles 180 degrees (doors towards the far stop), and the
-    // bonus levels use the same catalogue.
+    // The second road turns the same vehicles 180 degrees (doors towards the far stop), boats
+    // centred on that lane, and the bonus levels use the same catalogue.
     sp->secondRoadBusPf = sp->busPfs;
-    sp->secondRoadBoatPfs = sp->boatPfs;
+    sp->secondRoadBoatPfs = load(SecondRoadBoatTemplatePaths());
     sp->bonusBusPfs = sp->busPfs;
     sp->bonusBoatPfs = sp->boatPfs;
     sp->busColors = t.busColors;

@@ -404,6 +404,18 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
     ps->ApplyPreset(engine::ParticlePreset::Smoke);
     smoke->SetActive(false);
     wheelie->m_SmokeParticles = smoke;
+
+    if (s.boat && s.dockedSide > 0.f) {
+        // Docked: every part moves sideways together, so the hull's near face (its half width
+        // beyond the walls) lies at `dockedSide`; the door openings then meet the quay edge.
+        const float shift = s.dockedSide - (W / 2.f + kWall + 0.05f);
+        for (Transform* child : rt->children()) {
+            glm::vec3 p = child->localPosition();
+            child->SetLocalPosition({p.x, p.y, p.z + shift});
+        }
+        blow->min.z += shift;
+        blow->max.z += shift;
+    }
     return root;
 }
 

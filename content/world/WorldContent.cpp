@@ -571,7 +571,7 @@ MeshPtr RiverSurface() {
     Baker b;
     b.Box({0.f, -0.75f, -7.5f}, {60.f, 0.1f, 8.f}, kWater);
     b.Box({0.f, -1.6f, -7.5f}, {60.f, 0.2f, 8.f}, kDeepWater);
-    b.Box({0.f, -0.8f, -3.6f}, {60.f, 1.6f, 0.2f}, kStone);
+    b.Box({0.f, -0.8f, -3.55f}, {60.f, 1.6f, 0.1f}, kStone);  // the quay face, clear of a docked hull (z -3.62)
     b.Box({0.f, -0.8f, -11.6f}, {60.f, 1.6f, 0.3f}, kStone);
     for (float x = -25.f; x < 30.f; x += 12.5f) b.Box({x, -0.69f, -8.5f}, {3.f, 0.02f, 0.12f}, Hex(0xBFE6F5));  // ripples
     m = b.Build("RiverSurface");
