@@ -269,7 +269,9 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         GameObject* leaf = Box("Door" + std::to_string(i), body, {dx, floorY + (H - 0.1f) / 2.f, zNear},
                                {kDoorWidth - 0.05f, H - 0.1f, kWall * 0.8f}, pal.door, true);
         auto* door = leaf->AddComponent<vehicles::Door>();
-        if (s.swingDoors) {
+        // A docked boat's leaves slide: swung open they would stand across the quay edge and
+        // wall off the crowd beside the door.
+        if (s.swingDoors && s.dockedSide <= 0.f) {
             door->isRotate = true;
             door->openPos = {dx + kDoorWidth * 0.5f, floorY + (H - 0.1f) / 2.f, zNear + kDoorWidth * 0.45f};
             door->openRot = {0.f, -80.f, 0.f};
@@ -415,6 +417,15 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         }
         blow->min.z += shift;
         blow->max.z += shift;
+        // Beyond the bow and the stern the quay edge drops straight into the water: invisible
+        // rails along it, out to the ends of the waiting crowd (15 wide, centred on the stop),
+        // keep the crowd pressing towards the end doors on the quay. They stand just off the
+        // edge, so they slide past anyone standing on the quay as the boat comes and goes.
+        const float reach = 8.5f, from = L / 2.f + 0.35f;
+        GameObject* rails = Node("QuayRails", rt);
+        for (float side : {-1.f, 1.f})
+            Box(side < 0.f ? "QuayRailBow" : "QuayRailStern", rails->transform(),
+                {side * (from + reach) / 2.f, 0.7f, s.dockedSide - 0.05f}, {reach - from, 1.4f, 0.1f}, nullptr, true);
     }
     return root;
 }
