@@ -44,63 +44,15 @@ using namespace content::uibuild;
 
 namespace {
 
-// ---- Palette (linear RGBA) ----
-const glm::vec4 kInk{0.11f, 0.13f, 0.20f, 1.f};        // dark text on light cards
-const glm::vec4 kWhite{1.f, 1.f, 1.f, 1.f};
-const glm::vec4 kCard{0.97f, 0.97f, 1.f, 1.f};
+// ---- This canvas's own colours (the shared palette is in UIBuild.h) ----
 const glm::vec4 kDim{0.03f, 0.05f, 0.10f, 0.70f};      // behind modal panels
-const glm::vec4 kPill{0.f, 0.f, 0.f, 0.45f};           // HUD backgrounds over the 3D scene
-const glm::vec4 kBlue{0.13f, 0.52f, 0.96f, 1.f};       // play / continue
-const glm::vec4 kGreen{0.16f, 0.74f, 0.33f, 1.f};      // rewarded video
 const glm::vec4 kGrey{0.58f, 0.61f, 0.66f, 1.f};       // rewarded video not available
-const glm::vec4 kYellow{1.f, 0.78f, 0.12f, 1.f};
 const glm::vec4 kRed{0.93f, 0.27f, 0.24f, 1.f};
-const glm::vec4 kMuted{0.42f, 0.45f, 0.52f, 1.f};
-
-const glm::vec2 kTop{0.5f, 1.f}, kCenter{0.5f, 0.5f}, kBottom{0.5f, 0.f};
-const glm::vec2 kTopLeft{0.f, 1.f}, kTopRight{1.f, 1.f}, kLeft{0.f, 0.5f};
 
 GameObject* Stretch(const std::string& name, Transform* parent) {
     GameObject* go = Node(name, parent);
     GetRect(go)->SetStretch(0.f);
     return go;
-}
-
-// A large rounded button with a bold label, and an optional icon at its left.
-Button* MakeButton(Transform* parent, const std::string& name, const std::string& label, glm::vec4 color, glm::vec2 anchor,
-                   glm::vec2 pos, glm::vec2 size, const char* icon = nullptr, glm::vec4 textColor = kWhite) {
-    GameObject* go = Node(name, parent);
-    Place(go, anchor, pos, size);
-    AddImage(go, color, size.y * 0.5f);
-    DropShadow(go);
-    auto* b = go->AddComponent<Button>();
-    b->pressedScale = 0.95f;
-    float textLeft = 0.f;
-    if (icon) {
-        float s = size.y * 0.56f;
-        Icon(go->transform(), "Icon", icon, textColor, {0.f, 0.5f}, {size.y * 0.55f + s * 0.1f, 0.f}, s);
-        textLeft = size.y * 0.45f;
-    }
-    Label(go->transform(), "Label", label, size.y * 0.42f, textColor, kCenter, {textLeft * 0.5f + (icon ? 10.f : 0.f), 4.f},
-          {size.x - textLeft - 60.f, size.y * 0.8f});
-    return b;
-}
-
-// A rewarded-video button: green, with the play-video mark, pulsing while usable.
-Button* MakeRewardedButton(Transform* parent, const std::string& name, const std::string& label, glm::vec2 anchor, glm::vec2 pos,
-                           glm::vec2 size) {
-    Button* b = MakeButton(parent, name, label, kGreen, anchor, pos, size, "Play");
-    auto* pulse = b->gameObject()->AddComponent<ui::ScaleUIEffect>();
-    pulse->m_Duration = 0.35f;
-    pulse->m_ScaleFactor = 1.08f;
-    pulse->m_Delay = 0.5f;
-    pulse->m_IsLooping = true;
-    // A small "video" tag in the corner says what the button costs.
-    GameObject* tag = Node("VideoTag", b->transform());
-    Place(tag, {1.f, 1.f}, {-40.f, -6.f}, {120.f, 48.f});
-    AddImage(tag, kYellow, 24.f)->raycastTarget = false;
-    Label(tag->transform(), "Text", "AD", 30.f, kInk, kCenter, {0.f, 2.f}, {110.f, 44.f});
-    return b;
 }
 
 GameObject* Card(Transform* parent, const std::string& name, glm::vec2 pos, glm::vec2 size) {
