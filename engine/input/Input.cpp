@@ -1,6 +1,8 @@
 #include "engine/input/Input.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -13,7 +15,11 @@ struct InputState {
     std::string textQueue, text;
     int backQueue = 0, back = 0;
     bool retQueue = false, ret = false;
+    static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+    std::array<bool, kKeys> keyHeld{}, keyDown{}, keyUp{};
+    std::vector<std::pair<Key, bool>> keyQueue;
 };
+size_t KeyIndex(Key k) { return std::min(static_cast<size_t>(k), InputState::kKeys - 1); }
 InputState& S() {
     static InputState s;
     return s;
@@ -57,9 +63,25 @@ int Input::backspacesThisFrame() { return S().back; }
 void Input::QueueReturn() { S().retQueue = true; }
 bool Input::returnThisFrame() { return S().ret; }
 
+void Input::QueueKey(Key key, bool down) {
+    if (key != Key::Count) S().keyQueue.emplace_back(key, down);
+}
+bool Input::GetKeyDown(Key key) { return key != Key::Count && S().keyDown[KeyIndex(key)]; }
+bool Input::GetKey(Key key) { return key != Key::Count && S().keyHeld[KeyIndex(key)]; }
+bool Input::GetKeyUp(Key key) { return key != Key::Count && S().keyUp[KeyIndex(key)]; }
+
 void Input::BeginFrame(int frame) {
     InputState& s = S();
     s.down = s.up = false;
+    s.keyDown.fill(false);
+    s.keyUp.fill(false);
+    for (auto [key, down] : s.keyQueue) {
+        size_t i = KeyIndex(key);
+        if (down && !s.keyHeld[i]) s.keyDown[i] = true;  // auto-repeat presses are not new presses
+        if (!down && s.keyHeld[i]) s.keyUp[i] = true;
+        s.keyHeld[i] = down;
+    }
+    s.keyQueue.clear();
     // Scripted events first (they stand for what a player did before this frame), then live ones.
     while (s.scriptPos < s.script.size() && s.script[s.scriptPos].frame <= frame) {
         const auto& e = s.script[s.scriptPos++];

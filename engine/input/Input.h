@@ -10,6 +10,9 @@ namespace engine {
 
 enum class PointerAction { Press, Move, Release };
 
+// Keys the game and its tools listen to; the platform maps its own key codes onto these.
+enum class Key { Escape, Space, Return, Backspace, F1, F2, F3, F11, F12, Backquote, Count };
+
 struct PointerEvent {
     PointerAction action;
     glm::vec2 position;
@@ -41,6 +44,12 @@ public:
     static int backspacesThisFrame();
     static void QueueReturn();
     static bool returnThisFrame();
+
+    // Keys: queued presses and releases apply at the start of the next frame, like the pointer.
+    static void QueueKey(Key key, bool down);
+    static bool GetKeyDown(Key key);  // went down this frame
+    static bool GetKey(Key key);      // held
+    static bool GetKeyUp(Key key);    // went up this frame
 
     // Runtime-only: applies queued and scripted events for `frame`.
     static void BeginFrame(int frame);

@@ -36,6 +36,23 @@ GLRenderer* InstallGL(bool drawEveryFrame) {
     return r;
 }
 
+Key MapKey(SDL_Keycode code) {
+    switch (code) {
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_F1: return Key::F1;
+        case SDLK_F2: return Key::F2;
+        case SDLK_F3: return Key::F3;
+        case SDLK_F11: return Key::F11;
+        case SDLK_F12: return Key::F12;
+        case SDLK_BACKQUOTE: return Key::Backquote;
+        default: return Key::Count;
+    }
+}
+
 void InstallNull() {
     if (!Renderer::Current()) Runtime::Get().AddSystem<NullRenderer>();
 }
@@ -198,6 +215,10 @@ public:
                 case SDL_KEYDOWN:
                     if (e.key.keysym.sym == SDLK_BACKSPACE) Input::QueueBackspace();
                     if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) Input::QueueReturn();
+                    if (Key k = MapKey(e.key.keysym.sym); k != Key::Count) Input::QueueKey(k, true);
+                    break;
+                case SDL_KEYUP:
+                    if (Key k = MapKey(e.key.keysym.sym); k != Key::Count) Input::QueueKey(k, false);
                     break;
                 default: break;
             }

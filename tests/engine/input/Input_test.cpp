@@ -53,3 +53,27 @@ TEST(Input, TapWithinOneFrameIsSeenAsDownAndUpAndEventsWaitForTheNextFrame) {
     rt.Frame(1.f / 60.f);
     EXPECT_EQ(Input::textThisFrame(), "");
 }
+
+TEST(Input, KeysGoDownOnceHoldAndComeUpAndAutoRepeatIsNoNewPress) {
+    Runtime rt;
+    Input::QueueKey(Key::Escape, true);
+    rt.Frame(1.f / 60.f);
+    EXPECT_TRUE(Input::GetKeyDown(Key::Escape));
+    EXPECT_TRUE(Input::GetKey(Key::Escape));
+    EXPECT_FALSE(Input::GetKeyDown(Key::Space));
+    Input::QueueKey(Key::Escape, true);  // the platform's auto-repeat
+    rt.Frame(1.f / 60.f);
+    EXPECT_FALSE(Input::GetKeyDown(Key::Escape));
+    EXPECT_TRUE(Input::GetKey(Key::Escape));
+    Input::QueueKey(Key::Escape, false);
+    rt.Frame(1.f / 60.f);
+    EXPECT_TRUE(Input::GetKeyUp(Key::Escape));
+    EXPECT_FALSE(Input::GetKey(Key::Escape));
+    // A press and release inside one frame still counts as a press.
+    Input::QueueKey(Key::F1, true);
+    Input::QueueKey(Key::F1, false);
+    rt.Frame(1.f / 60.f);
+    EXPECT_TRUE(Input::GetKeyDown(Key::F1));
+    EXPECT_FALSE(Input::GetKey(Key::F1));
+    EXPECT_FALSE(Input::GetKey(Key::Count)) << "out of range reads as up";
+}
