@@ -160,6 +160,7 @@ PhysicsWorld::Impl::~Impl() {
 void PhysicsWorld::Impl::CreateBulletWorld() {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    triggerFastPath = std::make_unique<TriggerFastPath>(*dispatcher, *config);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
@@ -177,6 +178,7 @@ void PhysicsWorld::Impl::DestroyBulletWorld() {
     solver.reset();
     broadphase.reset();
     dispatcher.reset();
+    triggerFastPath.reset();
     config.reset();
 }
 

@@ -1,0 +1,194 @@
+#include "engine/physics/TriggerOverlap.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::physics_detail {
+
+bool& TriggerFastPathEnabled() {
+    static bool on = true;
+    return on;
+}
+
+TriggerFastPathStats& TriggerFastPathCounters() {
+    static TriggerFastPathStats s;
+    return s;
+}
+
+std::optional<BoxCapsuleContact> BoxCapsuleDistance(const btBoxShape& box, const btTransform& boxPose,
+                                                    const btCapsuleShape& capsule,
+                                                    const btTransform& capsulePose) {
+    // Everything in the box's frame. The capsule counts as upright when its axis is within
+    // ~0.08° of a box axis: the error is then below 1e-6 of the half height (well under a mm).
+    const btMatrix3x3& R = boxPose.getBasis();
+    const btVector3 c = (capsulePose.getOrigin() - boxPose.getOrigin()) * R;  // R^T (p - o)
+    const btVector3 u = capsulePose.getBasis().getColumn(capsule.getUpAxis()) * R;
+    int k = -1;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(u[i]) >= btScalar(1) - btScalar(1e-6)) k = i;
+    if (k < 0) return std::nullopt;
+
+    // Bullet's box is its core box grown by the margin (rounded edges); the capsule is its
+    // segment grown by the radius. Distance = distance(segment, core) - margin - radius.
+    const btVector3& e = box.getImplicitShapeDimensions();
+    const btScalar grow = box.getMargin() + capsule.getRadius();
+    const btScalar h = capsule.getHalfHeight();
+    btVector3 lo = c, hi = c;
+    lo[k] -= h;
+    hi[k] += h;
+    btVector3 gap(0, 0, 0);
+    for (int i = 0; i < 3; ++i) gap[i] = std::max({btScalar(0), lo[i] - e[i], -e[i] - hi[i]});
+
+    // The segment point nearest the core and the core point nearest it.
+    btVector3 s = c;
+    s[k] = std::clamp(btScalar(0), lo[k], hi[k]);
+    btVector3 q;
+    for (int i = 0; i < 3; ++i) q[i] = std::clamp(s[i], -e[i], e[i]);
+
+    BoxCapsuleContact out;
+    btVector3 n;
+    const btScalar g2 = gap.length2();
+    if (g2 > 0) {
+        const btScalar g = std::sqrt(g2);
+        out.distance = g - grow;
+        n = s - q;
+        if (n.length2() > btScalar(1e-12))
+            n.normalize();
+        else
+            n = gap / g;
+    } else {
+        // The segment crosses the core: push out along the axis with the least overlap.
+        int best = 0;
+        btScalar bestPen = BT_LARGE_FLOAT;
+        for (int i = 0; i < 3; ++i) {
+            const btScalar half = i == k ? h : btScalar(0);
+            const btScalar pen = e[i] + half - std::fabs(c[i]);
+            if (pen < bestPen) {
+                bestPen = pen;
+                best = i;
+            }
+        }
+        out.distance = -(std::max(bestPen, btScalar(0)) + grow);
+        n = btVector3(0, 0, 0);
+        n[best] = c[best] < 0 ? btScalar(-1) : btScalar(1);
+        q[best] = n[best] * e[best];
+    }
+    const btVector3 onBoxLocal = q + n * box.getMargin();
+    out.onBox = boxPose(onBoxLocal);
+    out.normal = R * n;
+    return out;
+}
+
+namespace {
+
+bool IsTrigger(const btCollisionObject* o) {
+    return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+// One box/capsule pair with a trigger on either side. Upright capsules get the exact test; any
+// other pose (a tumbling body) is handed to Bullet's algorithm, created on first need and sharing
+// this pair's manifold.
+class TriggerBoxCapsuleAlgorithm final : public btActivatingCollisionAlgorithm {
+public:
+    TriggerBoxCapsuleAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                               const btCollisionObjectWrapper* b, btCollisionAlgorithmCreateFunc* fallback)
+        : btActivatingCollisionAlgorithm(ci, a, b), manifold_(ci.m_manifold), fallbackFunc_(fallback) {}
+
+    ~TriggerBoxCapsuleAlgorithm() override {
+        if (fallback_) {
+            fallback_->~btCollisionAlgorithm();
+            m_dispatcher->freeCollisionAlgorithm(fallback_);
+        }
+        if (ownManifold_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                          const btDispatcherInfo& info, btManifoldResult* result) override {
+        if (!manifold_) {
+            manifold_ = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
+            ownManifold_ = true;
+        }
+        result->setPersistentManifold(manifold_);
+        const bool boxFirst = w0->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
+        const btCollisionObjectWrapper* bw = boxFirst ? w0 : w1;
+        const btCollisionObjectWrapper* cw = boxFirst ? w1 : w0;
+        std::optional<BoxCapsuleContact> hit;
+        if (IsTrigger(w0->getCollisionObject()) || IsTrigger(w1->getCollisionObject()))
+            hit = BoxCapsuleDistance(*static_cast<const btBoxShape*>(bw->getCollisionShape()),
+                                     bw->getWorldTransform(),
+                                     *static_cast<const btCapsuleShape*>(cw->getCollisionShape()),
+                                     cw->getWorldTransform());
+        if (!hit) {
+            TriggerFastPathCounters().fallback++;
+            if (!fallback_) {
+                btCollisionAlgorithmConstructionInfo ci;
+                ci.m_dispatcher1 = m_dispatcher;
+                ci.m_manifold = manifold_;
+                fallback_ = fallbackFunc_->CreateCollisionAlgorithm(ci, w0, w1);
+            }
+            fallback_->processCollision(w0, w1, info, result);
+        } else {
+            TriggerFastPathCounters().exact++;
+            // Triggers only read "inside": a point is kept while they overlap (the pre-step clears
+            // trigger manifolds, so no stale point outlives the overlap).
+            if (hit->distance < 0) {
+                // Bullet's convention: the normal on body 1 points towards body 0, and the point
+                // is on body 1's surface.
+                if (boxFirst)
+                    result->addContactPoint(-hit->normal, hit->onBox + hit->normal * hit->distance,
+                                            hit->distance);
+                else
+                    result->addContactPoint(hit->normal, hit->onBox, hit->distance);
+            }
+        }
+        if (ownManifold_) result->refreshContactPoints();
+    }
+
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return btScalar(1);
+    }
+
+    void getAllContactManifolds(btManifoldArray& out) override {
+        if (manifold_ && ownManifold_) out.push_back(manifold_);
+    }
+
+private:
+    btPersistentManifold* manifold_ = nullptr;
+    bool ownManifold_ = false;
+    btCollisionAlgorithmCreateFunc* fallbackFunc_;
+    btCollisionAlgorithm* fallback_ = nullptr;
+};
+
+struct TriggerBoxCapsuleCreateFunc final : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithmCreateFunc* fallback = nullptr;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+        // Solid pairs never see this algorithm.
+        if (!TriggerFastPathEnabled() ||
+            (!IsTrigger(a->getCollisionObject()) && !IsTrigger(b->getCollisionObject())))
+            return fallback->CreateCollisionAlgorithm(ci, a, b);
+        void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TriggerBoxCapsuleAlgorithm));
+        return new (mem) TriggerBoxCapsuleAlgorithm(ci, a, b, fallback);
+    }
+};
+
+}  // namespace
+
+TriggerFastPath::TriggerFastPath(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config) {
+    auto bc = std::make_unique<TriggerBoxCapsuleCreateFunc>();
+    auto cb = std::make_unique<TriggerBoxCapsuleCreateFunc>();
+    bc->fallback = config.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE);
+    cb->fallback = config.getCollisionAlgorithmCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE);
+    dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, bc.get());
+    dispatcher.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, cb.get());
+    boxCapsule_ = std::move(bc);
+    capsuleBox_ = std::move(cb);
+}
+
+TriggerFastPath::~TriggerFastPath() = default;
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,209 @@
+// The exact box/upright-capsule overlap used for trigger pairs, checked against Bullet's own
+// GJK/EPA answer on a table of poses, then through the real layer (enter/stay/exit the same
+// with and without the fast path, including a capsule that is part of a compound body).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PhysicsFixture.h"
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/TriggerOverlap.h"
+
+using namespace engine;
+using namespace engine::physics_detail;
+
+namespace {
+
+// Bullet's distance for the pair with its default algorithms (what the game used before).
+struct BulletReference {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+
+    // The deepest point's distance, or +inf when Bullet reports no point.
+    float Distance(btBoxShape& box, const btTransform& bp, btCapsuleShape& cap, const btTransform& cp) {
+        btCollisionObject a, b;
+        a.setCollisionShape(&box);
+        a.setWorldTransform(bp);
+        b.setCollisionShape(&cap);
+        b.setWorldTransform(cp);
+        struct Cb final : btCollisionWorld::ContactResultCallback {
+            float best = INFINITY;
+            btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override {
+                best = std::min(best, static_cast<float>(p.getDistance()));
+                return 0;
+            }
+        } cb;
+        world.contactPairTest(&a, &b, cb);
+        return cb.best;
+    }
+};
+
+struct Pose {
+    const char* what;
+    glm::vec3 half;      // box half extents
+    glm::vec3 boxEuler;  // degrees
+    glm::vec3 capPos;    // world
+    glm::vec3 capEuler;  // degrees (axis stays parallel to a box axis unless the row says so)
+    float radius, height;
+};
+
+btTransform Tf(const glm::vec3& pos, const glm::vec3& eulerDeg) {
+    glm::quat q(glm::radians(eulerDeg));
+    return btTransform(ToBt(q), ToBt(pos));
+}
+
+}  // namespace
+
+TEST(TriggerOverlap, MatchesBulletOnATableOfPoses) {
+    const float r = 0.225f, h = 0.9f;  // a passenger: 0.45 m wide, 0.9 m tall
+    std::vector<Pose> rows = {
+        {"centred", {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, r, h},
+        {"beside a face, apart", {1, 0.5f, 1}, {0, 0, 0}, {1.3f, 0, 0}, {0, 0, 0}, r, h},
+        {"beside a face, 1 cm in", {1, 0.5f, 1}, {0, 0, 0}, {1.215f, 0, 0}, {0, 0, 0}, r, h},
+        {"beside a face, 1 cm out", {1, 0.5f, 1}, {0, 0, 0}, {1.235f, 0, 0}, {0, 0, 0}, r, h},
+        {"above, cap touching 2 cm deep", {1, 0.2f, 1}, {0, 0, 0}, {0.3f, 0.63f, 0}, {0, 0, 0}, r, h},
+        {"below, apart", {1, 0.2f, 1}, {0, 0, 0}, {0, -0.7f, 0}, {0, 0, 0}, r, h},
+        {"near a vertical edge, outside", {1, 1, 1}, {0, 0, 0}, {1.18f, 0, 1.18f}, {0, 0, 0}, r, h},
+        {"near a vertical edge, inside", {1, 1, 1}, {0, 0, 0}, {1.1f, 0, 1.1f}, {0, 0, 0}, r, h},
+        {"box turned 30 about y", {0.6f, 1, 2}, {0, 30, 0}, {0.9f, 0.2f, 0.1f}, {0, 0, 0}, r, h},
+        {"box turned 45, capsule turned 80 about y", {0.6f, 1, 2}, {0, 45, 0}, {-0.6f, 0, 0.8f}, {0, 80, 0}, r,
+         h},
+        {"box lying on its side, capsule along its axis", {0.5f, 2, 0.5f}, {0, 0, 90}, {0, 0.6f, 0}, {0, 0, 90},
+         r, h},
+        {"thin door volume, capsule through it", {0.8f, 1, 0.05f}, {0, 10, 0}, {0.2f, 0.4f, 0.1f}, {0, 10, 0}, r,
+         h},
+        {"sphere-like short capsule at a corner", {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {0.62f, 0.62f, 0.62f}, {0, 0, 0},
+         0.3f, 0.6f},
+    };
+    // A seeded sweep of poses around boxes turned about y, as the game's volumes are.
+    uint32_t s = 2024;
+    auto rnd = [&] {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<float>(s >> 8) / 16777216.f;
+    };
+    for (int i = 0; i < 400; ++i) {
+        glm::vec3 half(0.1f + 2 * rnd(), 0.1f + 1.5f * rnd(), 0.05f + 2 * rnd());
+        float yaw = 360 * rnd();
+        glm::vec3 p((rnd() - 0.5f) * 2.f * (half.x + 0.8f), (rnd() - 0.5f) * 2.f * (half.y + 0.9f),
+                    (rnd() - 0.5f) * 2.f * (half.z + 0.8f));
+        rows.push_back({"sweep", half, {0, yaw, 0}, p, {0, 360 * rnd(), 0}, 0.15f + 0.2f * rnd(), 0.9f + rnd()});
+    }
+
+    BulletReference ref;
+    int agree = 0, close = 0;
+    for (const Pose& row : rows) {
+        SCOPED_TRACE(row.what);
+        btBoxShape box(ToBt(row.half));
+        btCapsuleShape cap(row.radius, row.height - 2 * row.radius);
+        const btTransform bp = Tf({0, 0, 0}, row.boxEuler);
+        const btTransform cp = Tf(row.capPos, row.capEuler);
+        auto ours = BoxCapsuleDistance(box, bp, cap, cp);
+        ASSERT_TRUE(ours.has_value());
+        const float theirs = ref.Distance(box, bp, cap, cp);
+        // Bullet reports points only within its breaking threshold; within 1 mm of touching either
+        // answer is fine (GJK's own tolerance).
+        if (std::fabs(ours->distance) < 1e-3f || std::fabs(theirs) < 1e-3f) {
+            ++close;
+            continue;
+        }
+        EXPECT_EQ(ours->distance < 0, theirs < 0) << "ours " << ours->distance << " Bullet " << theirs;
+        // Near contact the distances agree too (farther out GJK stops early, by design).
+        if (theirs > 0 && theirs < 0.05f) {
+            EXPECT_NEAR(ours->distance, theirs, 2e-3f);
+        }
+        if (ours->distance < 0) {
+            // The reported point lies on the box's rounded surface (one margin off its core box).
+            const btVector3 local = bp.invXform(ours->onBox);
+            const btVector3& core = box.getImplicitShapeDimensions();
+            btVector3 out(0, 0, 0);
+            for (int k = 0; k < 3; ++k) out[k] = std::max(btScalar(0), std::fabs(local[k]) - core[k]);
+            EXPECT_NEAR(out.length(), box.getMargin(), 1e-4f);
+            EXPECT_NEAR(ours->normal.length(), 1.f, 1e-4f);
+        }
+        ++agree;
+    }
+    EXPECT_GT(agree, 350);
+    EXPECT_LT(close, 10);
+}
+
+TEST(TriggerOverlap, TiltedCapsulesAreLeftToBullet) {
+    btBoxShape box(btVector3(1, 1, 1));
+    btCapsuleShape cap(0.2f, 0.5f);
+    EXPECT_FALSE(BoxCapsuleDistance(box, Tf({0, 0, 0}, {0, 0, 0}), cap, Tf({1, 0, 0}, {20, 0, 0})).has_value());
+    EXPECT_FALSE(BoxCapsuleDistance(box, Tf({0, 0, 0}, {0, 45, 0}), cap, Tf({1, 0, 0}, {0, 0, 1})).has_value());
+    EXPECT_TRUE(BoxCapsuleDistance(box, Tf({0, 0, 0}, {0, 45, 0}), cap, Tf({1, 0, 0}, {0, 0, 0})).has_value());
+}
+
+namespace {
+
+struct Recorder final : Component {
+    RS_COMPONENT(Recorder)
+public:
+    std::vector<std::string>* log = nullptr;
+    void OnTriggerEnter(Collider* c) override { log->push_back("Enter " + c->gameObject()->name); }
+    void OnTriggerStay(Collider* c) override { log->push_back("Stay " + c->gameObject()->name); }
+    void OnTriggerExit(Collider* c) override { log->push_back("Exit " + c->gameObject()->name); }
+};
+
+// Capsule bodies walking through turned trigger boxes (one walker upright, one a compound body of
+// a capsule and a box, one tumbling): the events step by step.
+std::vector<std::string> WalkThroughTriggers(bool fastPath) {
+    TriggerFastPathEnabled() = fastPath;
+    Runtime rt;
+    std::vector<std::string> log;
+    const glm::vec3 doors[] = {{0, 1, 0}, {2.5f, 1, 0.3f}, {5, 0.6f, -0.2f}};
+    for (int i = 0; i < 3; ++i) {
+        auto* d = GameObject::Create("door" + std::to_string(i));
+        d->transform()->SetPosition(doors[i]);
+        d->transform()->SetRotation(glm::quat(glm::radians(glm::vec3(0, 20.f * static_cast<float>(i) + 5, 0))));
+        auto* box = d->AddComponent<BoxCollider>(glm::vec3(0.6f, 1.2f, 1.5f));
+        box->SetIsTrigger(true);
+        d->AddComponent<Recorder>()->log = &log;
+    }
+    auto walker = [&](const std::string& name, float z, bool compound, bool tumble) {
+        auto* go = GameObject::Create(name);
+        go->transform()->SetPosition({-1.5f, 0.9f, z});
+        go->AddComponent<CapsuleCollider>(0.225f, 0.9f);
+        if (compound) {
+            auto* bag = GameObject::Create(name + ".bag", go->transform());
+            bag->transform()->SetLocalPosition({0, 0.2f, -0.3f});
+            bag->AddComponent<BoxCollider>(glm::vec3(0.2f, 0.3f, 0.2f));
+        }
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        if (!tumble) rb->SetConstraints(kFreezeRotationX | kFreezeRotationY | kFreezeRotationZ);
+        rb->SetVelocity({2.5f, 0, 0});
+        if (tumble) rb->SetAngularVelocity({0.7f, 0, 1.3f});
+        go->AddComponent<Recorder>()->log = &log;
+    };
+    walker("upright", 0.1f, false, false);
+    walker("carrying", -0.5f, true, false);
+    walker("tumbling", 0.6f, false, true);
+    for (int f = 0; f < 200; ++f) {
+        rt.Frame(1.f / 60.f);
+        log.push_back("--");
+    }
+    TriggerFastPathEnabled() = true;
+    return log;
+}
+
+}  // namespace
+
+TEST(TriggerOverlap, SameEventsAsBulletThroughTheLayer) {
+    const auto before = TriggerFastPathCounters();
+    const std::vector<std::string> fast = WalkThroughTriggers(true);
+    const auto after = TriggerFastPathCounters();
+    const std::vector<std::string> bullet = WalkThroughTriggers(false);
+    EXPECT_GT(after.exact - before.exact, 100);     // the upright walkers took the exact test
+    EXPECT_GT(after.fallback - before.fallback, 0);  // the tumbling one went to Bullet
+    int enters = 0;
+    for (const auto& e : fast) enters += e.rfind("Enter", 0) == 0;
+    EXPECT_GE(enters, 2 * 3 * 3);  // every walker through every door, both sides hear it
+    EXPECT_EQ(fast, bullet);
+}
