@@ -30,6 +30,23 @@ GameSession::~GameSession() {
 }
 
 bool GameSession::Start(std::string& error) {
+    failureCode_ = 1;
+    // The content and the scene name first: a wrong --scene or --assets-dir is a usage error,
+    // reported before the data folder or a window is touched.
+    if (!opt_.assetsDir.empty()) content::SetAssetsDir(opt_.assetsDir);
+    if (!content::RegisterAllContent()) {
+        error = "the game's data cannot be used: " + content::LoadError() + " (data folder " +
+                content::AssetsDir() + "; --assets-dir DIR names another)";
+        if (!opt_.assetsDir.empty()) failureCode_ = 2;
+        return false;
+    }
+    std::string first = opt_.scene.empty() ? "Preload" : opt_.scene;
+    if (!engine::SceneManager::IsRegistered(first)) {
+        error = "no scene is registered under the name \"" + first + "\"";
+        failureCode_ = 2;
+        return false;
+    }
+
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);
     if (ec) {
@@ -82,15 +99,6 @@ bool GameSession::Start(std::string& error) {
         if (onLevelEnded) onLevelEnded(l);
     };
 
-    if (!content::RegisterAllContent()) {
-        error = "the game's data cannot be used: " + content::LoadError();
-        return false;
-    }
-    std::string first = opt_.scene.empty() ? "Preload" : opt_.scene;
-    if (!engine::SceneManager::IsRegistered(first)) {
-        error = "no scene is registered under the name \"" + first + "\"";
-        return false;
-    }
     engine::SceneManager::LoadSceneNow(first);
     if (opt_.autoplay) autoplay_ = std::make_unique<Autoplay>(opt_.seed, sc.rewardedAvailable);
     return true;

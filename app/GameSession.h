@@ -27,8 +27,11 @@ public:
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // Everything up to the first scene. False with `error` set when start-up failed.
+    // Everything up to the first scene. False with `error` set when start-up failed; then
+    // failureCode() is the exit code: 2 for what the caller asked wrongly (an unknown scene, an
+    // unusable --assets-dir), 1 otherwise.
     bool Start(std::string& error);
+    int failureCode() const { return failureCode_; }
     // One frame. False once the run should end (quit, window closed, --frames or --levels met).
     bool Step();
     // Screenshot, app quit, report. Returns the exit code (0, or 1 when an output failed).
@@ -51,6 +54,7 @@ private:
     RunReport report_;
     long frame_ = 0;
     bool finished_ = false;
+    int failureCode_ = 1;
 };
 
 }  // namespace rushstop

@@ -2,27 +2,27 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <vector>
 
 namespace rushstop {
-
-const char* Usage() {
-    return "usage: rushstop [flags]\n"
-           "  --headless           no window; fixed 1/60 s frames\n"
-           "  --frames N           quit after N frames\n"
-           "  --seed N             seed of the shared random generator\n"
-           "  --data-dir DIR       where save.db and analytics.jsonl live\n"
-           "  --report FILE        write a JSON run summary on exit\n"
-           "  --autoplay           the built-in player plays\n"
-           "  --levels N           with --autoplay: quit after N levels have ended\n"
-           "  --cohort NAME        the A/B cohort the publisher services report\n"
-           "  --rewarded on|off    whether rewarded videos are available\n"
-           "  --screenshot FILE    save a PNG of the last frame on exit\n"
-           "  --scene NAME         open a registered sandbox scene instead of the game\n"
-           "  --help               this text\n";
-}
-
 namespace {
+
+namespace fs = std::filesystem;
+
+// One flag. `value` is the name of its value in the usage ("" for a switch); a flag with
+// `optionalWords` takes a value only when the next argument is one of them (or given as
+// --flag=word). `apply` reads the value into the options and returns an error text, or "".
+struct Flag {
+    const char* name;
+    const char* value;
+    const char* help;
+    std::function<std::string(Options&, const std::string&)> apply;
+    std::vector<std::string> optionalWords = {};
+};
+
 template <class T>
 bool ParseNumber(const std::string& s, T& out) {
     const char* b = s.data();
@@ -30,94 +30,165 @@ bool ParseNumber(const std::string& s, T& out) {
     auto [p, ec] = std::from_chars(b, e, out);
     return ec == std::errc() && p == e;
 }
+
+// A whole number in [lo, hi] into `out`.
+template <class T>
+auto Number(T Options::*field, T lo, T hi, const char* what) {
+    return [=](Options& o, const std::string& v) -> std::string {
+        T n{};
+        if (!ParseNumber(v, n) || n < lo || n > hi) return std::string("needs ") + what + ", got \"" + v + "\"";
+        o.*field = n;
+        return "";
+    };
+}
+
+auto Text(std::string Options::*field) {
+    return [=](Options& o, const std::string& v) -> std::string {
+        o.*field = v;
+        return "";
+    };
+}
+
+auto Switch(bool Options::*field) {
+    return [=](Options& o, const std::string&) -> std::string {
+        o.*field = true;
+        return "";
+    };
+}
+
+// The flags, in the order the usage lists them. Add a flag here and nowhere else in this file.
+const std::vector<Flag>& Flags() {
+    static const std::vector<Flag> flags = {
+        {"--headless", "", "no window; fixed 1/60 s frames", Switch(&Options::headless)},
+        {"--frames", "N", "quit after N frames", Number<long>(&Options::frames, 0, 1L << 40, "a whole number >= 0")},
+        {"--seed", "N", "seed of the shared random generator",
+         [](Options& o, const std::string& v) -> std::string {
+             if (!ParseNumber(v, o.seed)) return "needs a whole number >= 0, got \"" + v + "\"";
+             o.seedGiven = true;
+             return "";
+         }},
+        {"--data-dir", "DIR", "where save.db and analytics.jsonl live", Text(&Options::dataDir)},
+        {"--assets-dir", "DIR", "where the game's data files are (default: found next to the program)",
+         Text(&Options::assetsDir)},
+        {"--report", "FILE", "write a JSON run summary on exit", Text(&Options::reportPath)},
+        {"--autoplay", "[random]", "the built-in player plays; \"random\": random presses, moves and releases",
+         [](Options& o, const std::string& v) -> std::string {
+             o.autoplay = true;
+             o.autoplayMode = v;
+             return "";
+         },
+         {"random"}},
+        {"--levels", "N", "with --autoplay: quit after N levels have ended",
+         Number<int>(&Options::levels, 1, 1 << 30, "a whole number >= 1")},
+        {"--cohort", "NAME", "the A/B cohort the publisher services report", Text(&Options::cohort)},
+        {"--rewarded", "on|off", "whether rewarded videos are available",
+         [](Options& o, const std::string& v) -> std::string {
+             if (v != "on" && v != "off") return "takes on or off, got \"" + v + "\"";
+             o.rewarded = v == "on";
+             return "";
+         }},
+        {"--screenshot", "FILE", "save a PNG of the last frame on exit", Text(&Options::screenshotPath)},
+        {"--scene", "NAME", "open a registered sandbox scene instead of the game", Text(&Options::scene)},
+        {"--help", "", "this text", Switch(&Options::help)},
+    };
+    return flags;
+}
+
+const Flag* FindFlag(const std::string& name) {
+    if (name == "-h") return FindFlag("--help");
+    for (const Flag& f : Flags())
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+bool LooksLikeFlag(const std::string& s) { return s.size() > 1 && s[0] == '-' && !(s[1] >= '0' && s[1] <= '9'); }
+
+// A file written at exit must have a folder to go into, and must not be a folder itself.
+std::string CheckOutputFile(const char* flag, const std::string& path) {
+    if (path.empty()) return "";
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return std::string(flag) + " \"" + path + "\" is a folder, not a file";
+    fs::path parent = fs::path(path).parent_path();
+    if (parent.empty()) return "";
+    if (!fs::is_directory(parent, ec))
+        return std::string(flag) + " \"" + path + "\": the folder \"" + parent.string() + "\" does not exist";
+    return "";
+}
+
 }  // namespace
+
+std::string Usage() {
+    std::string u = "usage: rushstop [flags]\n";
+    for (const Flag& f : Flags()) {
+        std::string left = std::string("  ") + f.name + (*f.value ? std::string(" ") + f.value : "");
+        if (left.size() < 23) left.resize(23, ' ');
+        else left += "  ";
+        u += left + f.help + "\n";
+    }
+    return u;
+}
 
 ParseResult ParseOptions(int argc, const char* const* argv) {
     ParseResult r;
     Options& o = r.options;
     for (int i = 1; i < argc; ++i) {
-        std::string flag = argv[i];
-        std::string inlineValue;
+        std::string name = argv[i];
+        std::string value;
         bool hasInline = false;
-        if (auto eq = flag.find('='); flag.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = flag.substr(eq + 1);
-            flag = flag.substr(0, eq);
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
             hasInline = true;
         }
-        auto value = [&](std::string& out) -> bool {
-            if (hasInline) {
-                out = inlineValue;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                r.error = flag + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        auto noValue = [&]() -> bool {
-            if (hasInline) r.error = flag + " takes no value";
-            return !hasInline;
-        };
-        std::string v;
-        if (flag == "--headless") {
-            if (!noValue()) return r;
-            o.headless = true;
-        } else if (flag == "--autoplay") {
-            if (!noValue()) return r;
-            o.autoplay = true;
-        } else if (flag == "--help" || flag == "-h") {
-            o.help = true;
-        } else if (flag == "--frames") {
-            if (!value(v)) return r;
-            if (!ParseNumber(v, o.frames) || o.frames < 0) {
-                r.error = "--frames needs a whole number >= 0, got \"" + v + "\"";
-                return r;
-            }
-        } else if (flag == "--seed") {
-            if (!value(v)) return r;
-            if (!ParseNumber(v, o.seed)) {
-                r.error = "--seed needs a whole number >= 0, got \"" + v + "\"";
-                return r;
-            }
-            o.seedGiven = true;
-        } else if (flag == "--levels") {
-            if (!value(v)) return r;
-            if (!ParseNumber(v, o.levels) || o.levels < 1) {
-                r.error = "--levels needs a whole number >= 1, got \"" + v + "\"";
-                return r;
-            }
-        } else if (flag == "--data-dir") {
-            if (!value(o.dataDir)) return r;
-            if (o.dataDir.empty()) {
-                r.error = "--data-dir needs a folder";
-                return r;
-            }
-        } else if (flag == "--report") {
-            if (!value(o.reportPath)) return r;
-        } else if (flag == "--cohort") {
-            if (!value(o.cohort)) return r;
-        } else if (flag == "--screenshot") {
-            if (!value(o.screenshotPath)) return r;
-        } else if (flag == "--scene") {
-            if (!value(o.scene)) return r;
-        } else if (flag == "--rewarded") {
-            if (!value(v)) return r;
-            if (v == "on")
-                o.rewarded = true;
-            else if (v == "off")
-                o.rewarded = false;
-            else {
-                r.error = "--rewarded takes on or off, got \"" + v + "\"";
-                return r;
-            }
-        } else {
+        const Flag* f = FindFlag(name);
+        if (!f) {
             r.error = "unknown flag \"" + std::string(argv[i]) + "\"";
+            return r;
+        }
+        if (!f->optionalWords.empty()) {
+            if (!hasInline && i + 1 < argc) {
+                for (const std::string& w : f->optionalWords)
+                    if (w == argv[i + 1]) value = argv[++i];
+            } else if (hasInline) {
+                bool known = false;
+                for (const std::string& w : f->optionalWords) known = known || w == value;
+                if (!known) {
+                    r.error = name + " takes no value or one of its words, got \"" + value + "\"";
+                    return r;
+                }
+            }
+        } else if (!*f->value) {
+            if (hasInline) {
+                r.error = name + " takes no value";
+                return r;
+            }
+        } else if (!hasInline) {
+            if (i + 1 >= argc) {
+                r.error = name + " needs a value (" + f->value + ")";
+                return r;
+            }
+            value = argv[++i];
+            if (LooksLikeFlag(value)) {
+                r.error = name + " needs a value (" + f->value + "), got the flag \"" + value +
+                          "\" (write " + name + "=" + value + " if that is meant)";
+                return r;
+            }
+        }
+        if (*f->value && f->optionalWords.empty() && value.empty()) {
+            r.error = name + " needs a value (" + f->value + "), got an empty one";
+            return r;
+        }
+        if (std::string e = f->apply(o, value); !e.empty()) {
+            r.error = name + " " + e;
             return r;
         }
     }
     if (o.levels > 0 && !o.autoplay) r.error = "--levels only makes sense with --autoplay";
+    if (r.error.empty()) r.error = CheckOutputFile("--report", o.reportPath);
+    if (r.error.empty()) r.error = CheckOutputFile("--screenshot", o.screenshotPath);
+    std::error_code ec;
+    if (r.error.empty() && !o.assetsDir.empty() && !fs::is_directory(o.assetsDir, ec))
+        r.error = "--assets-dir \"" + o.assetsDir + "\" is not a folder";
     return r;
 }
 

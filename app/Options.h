@@ -1,6 +1,14 @@
 #pragma once
 // Command-line flags of the desktop build (development and automation only; the game itself has
 // no options).
+//
+// Every flag is one row of the table in Options.cpp (name, value name, help line, how its value
+// is read); the usage text is printed from that table. The parser checks, before anything runs:
+// a flag that needs a value gets one (not empty, and not the next flag: `--report --headless` is
+// an error, `--report=--headless` names that file on purpose), numbers are numbers in range, and
+// files the run will write on exit (--report, --screenshot) go into a folder that exists.
+// Any wrong flag is a message and exit code 2.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,8 +20,12 @@ struct Options {
     uint64_t seed = 1;
     bool seedGiven = false;
     std::string dataDir;      // empty: the platform default
+    std::string assetsDir;    // empty: found next to the executable (see content::AssetsDir)
     std::string reportPath;   // empty: no report
     bool autoplay = false;
+    // With autoplay: "" is the built-in player; "random" presses, moves and releases at random,
+    // on and off screen, with the game's invariants checked every frame (app/InputFuzz).
+    std::string autoplayMode;
     int levels = -1;          // with autoplay: quit after this many levels have ended
     std::string cohort;       // empty: the default cohort
     std::optional<bool> rewarded;  // unset: on in a window, off headless
@@ -28,7 +40,8 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(int argc, const char* const* argv);
-const char* Usage();
+// The usage text, one line per flag of the table.
+std::string Usage();
 // $XDG_DATA_HOME/rushstop, else ~/.local/share/rushstop, else ./rushstop-data.
 std::string DefaultDataDir();
 

@@ -4,7 +4,10 @@
 #include "content/world/WorldContent.h"
 
 #include <fmt/format.h>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+#include <unistd.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -28,7 +31,42 @@ bool Fail(const std::string& what) {
 
 const std::string& LoadError() { return Error(); }
 
-std::string AssetPath(const std::string& name) { return std::string(RS_SOURCE_DIR) + "/assets/" + name; }
+namespace {
+namespace fs = std::filesystem;
+
+std::string& Override() {
+    static std::string dir;
+    return dir;
+}
+
+fs::path ExecutableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+// The assets are where levels.json is: installed, <prefix>/bin/rushstop reads
+// <prefix>/share/rushstop/assets (RS_ASSETS_FROM_BIN, set by the build from the install layout);
+// in a build tree the build links <build>/assets to the source folder, which the game (in
+// <build>/) and the tests and benchmarks (one folder down) find next to them.
+std::string FindAssetsDir() {
+    fs::path exe = ExecutableDir();
+    if (exe.empty()) return "assets";
+    std::error_code ec;
+    for (const fs::path& cand : {exe / RS_ASSETS_FROM_BIN, exe / "assets", exe / ".." / "assets"})
+        if (fs::is_regular_file(cand / "levels.json", ec)) return fs::weakly_canonical(cand, ec).string();
+    return (exe / RS_ASSETS_FROM_BIN).lexically_normal().string();  // the message names where it looked
+}
+}  // namespace
+
+void SetAssetsDir(const std::string& dir) { Override() = dir; }
+
+const std::string& AssetsDir() {
+    static const std::string found = FindAssetsDir();
+    return Override().empty() ? found : Override();
+}
+
+std::string AssetPath(const std::string& name) { return AssetsDir() + "/" + name; }
 
 bool RegisterAllContent() {
     Error().clear();

@@ -25,8 +25,13 @@ namespace content {
 bool RegisterAllContent();
 const std::string& LoadError();
 
-// Absolute path of a file in assets/ ("levels.json").
+// Path of a file of the game's data folder ("levels.json").
 std::string AssetPath(const std::string& name);
+// The data folder: the one set by SetAssetsDir (--assets-dir), else the first of
+// <exe>/../share/rushstop/assets (installed), <exe>/assets, <exe>/../assets (build trees) that
+// holds levels.json. The executable is found through /proc/self/exe, not the working folder.
+const std::string& AssetsDir();
+void SetAssetsDir(const std::string& dir);
 
 // Scene builders.
 void BuildPreload(engine::Scene& scene);

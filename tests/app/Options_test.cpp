@@ -1,6 +1,7 @@
 // Flag parsing: good flags set the options, wrong ones give a message (and exit code 2 in main).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "app/Options.h"
@@ -33,12 +34,46 @@ TEST(Options, GoodFlags) {
 }
 
 TEST(Options, WrongFlagsAreRejectedWithAMessage) {
+    const std::string missing = std::filesystem::temp_directory_path().string() + "/rushstop-no-such-folder/r.json";
+    const std::string folder = std::filesystem::temp_directory_path().string();
     const std::vector<std::vector<const char*>> bad = {
         {"--bogus"},          {"--frames"},          {"--frames", "ten"}, {"--frames", "-1"},
         {"--seed", "1.5"},    {"--rewarded", "yes"}, {"--levels", "0"},   {"--levels", "2"},  // no --autoplay
         {"--headless=1"},     {"--data-dir", ""},
+        // a value that is the next flag, empty values, outputs that cannot be written at exit
+        {"--report", "--headless"}, {"--data-dir", "--autoplay"}, {"--scene", "-h"},
+        {"--report", ""}, {"--scene", ""}, {"--cohort", ""}, {"--screenshot="},
+        {"--report", missing.c_str()}, {"--screenshot", missing.c_str()}, {"--report", folder.c_str()},
+        {"--assets-dir", missing.c_str()}, {"--autoplay=fast"},
+        {"--frames", "99999999999999999999"}, {"--levels", "3000000000", "--autoplay"},
     };
-    for (const auto& args : bad) EXPECT_NE(Parse(args).error, "") << args[0];
+    for (const auto& args : bad) {
+        auto r = Parse(args);
+        std::string all;
+        for (const char* a : args) all += std::string(a) + " ";
+        EXPECT_NE(r.error, "") << all;
+    }
+    // The explicit form names a file that starts with dashes on purpose.
+    EXPECT_EQ(Parse({"--report=--odd.json"}).options.reportPath, "--odd.json");
+}
+
+TEST(Options, AutoplayTakesAnOptionalMode) {
+    auto plain = Parse({"--autoplay", "--headless"});
+    ASSERT_EQ(plain.error, "");
+    EXPECT_TRUE(plain.options.autoplay);
+    EXPECT_EQ(plain.options.autoplayMode, "");
+    EXPECT_TRUE(plain.options.headless);
+    for (auto args : {std::vector<const char*>{"--autoplay", "random"}, {"--autoplay=random"}}) {
+        auto r = Parse(args);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.options.autoplayMode, "random");
+    }
+}
+
+TEST(Options, UsageListsEveryFlag) {
+    for (const char* f : {"--headless", "--frames", "--seed", "--data-dir", "--assets-dir", "--report", "--autoplay",
+                          "--levels", "--cohort", "--rewarded", "--screenshot", "--scene", "--help"})
+        EXPECT_NE(Usage().find(f), std::string::npos) << f;
 }
 
 TEST(RunReport, PercentilesAndJson) {
