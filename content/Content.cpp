@@ -13,6 +13,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "content/passengers/PassengerContent.h"
+#include "content/passengers/BotContent.h"
 #include "content/vehicles/VehicleContent.h"
 #include "game/LevelTable.h"
 
@@ -82,6 +83,7 @@ bool RegisterAllContent() {
     RegisterWorld();
     if (!RegisterVehicleContent(error)) return Fail(fmt::format("the vehicle tuning cannot be used: {}", error));
     RegisterPassengers();
+    RegisterBots();
     if (!RegisterProgression(error)) return Fail(fmt::format("the skin catalogue cannot be used: {}", error));
 
     engine::SceneManager::Register("Preload", BuildPreload);

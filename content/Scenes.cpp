@@ -13,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "content/Content.h"
+#include "content/passengers/BotContent.h"
 #include "content/world/WorldContent.h"
 #include "content/progression/ProgressionContent.h"
 #include "engine/core/GameObject.h"
@@ -94,6 +95,7 @@ void BuildMain(engine::Scene& scene) {
     BuildWorld(scene);
     BuildVehicles(scene);
     BuildPassengers(scene);
+    BuildBots(scene);
     BuildProgression(scene);
 }
 

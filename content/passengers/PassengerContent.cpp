@@ -107,6 +107,8 @@ const std::shared_ptr<PhysicMaterial>& PassengerMaterial() {
 
 }  // namespace
 
+const MeshPtr& PassengerFigureMesh(bool female) { return SharedFigure(female); }
+
 const std::vector<PassengerLook>& PassengerLooks() {
     // One look per section of a world; the game controller picks by section index.
     static const std::vector<PassengerLook> looks = {

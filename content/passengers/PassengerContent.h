@@ -8,6 +8,7 @@
 
 namespace engine {
 class GameObject;
+class Mesh;
 class Scene;
 }  // namespace engine
 
@@ -33,6 +34,8 @@ struct PassengerLook {
 };
 const std::vector<PassengerLook>& PassengerLooks();
 engine::GameObject* CreatePassengerTemplate(const PassengerLook& look, int lookIdx);
+// The shared figure mesh (sub-meshes 0 legs, 1 body, 2 head), also worn by the bots.
+const std::shared_ptr<engine::Mesh>& PassengerFigureMesh(bool female);
 
 // Collider size of a passenger (world units). Narrower than the footprint (0.45) the vehicle
 // capacity is computed from, so a full load fits on the floor without being squeezed.
