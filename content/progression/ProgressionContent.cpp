@@ -206,7 +206,8 @@ GameObject* CreateSkinSlotTemplate() {
     slot->buyOrUpgradeButtonShadow = DropShadow(btnGo, 8.f, 1.f);
     auto* btn = btnGo->AddComponent<Button>();
     btn->pressedScale = 0.94f;
-    btn->onClick.Add([slot] { slot->OnBuyOrUpgradeButton(); }, slot);
+    // Bound (not captured): each copy of the slot template gets its own slot as the target.
+    btn->onClick.Bind(slot, [](economy::SkinSlot& s) { s.OnBuyOrUpgradeButton(); });
     slot->buyOrUpgradeButton = btn;
     GameObject* coinBuy = Node("CoinBuy", btnGo->transform());
     GetRect(coinBuy)->SetStretch(0.f);
@@ -382,7 +383,7 @@ void BuildChestWindow(Transform* canvas) {
     auto* openWindow = MakeFadeWindow<ui::OpenChestWindow>(open);
     openWindow->m_NoThanksDelay = 2.5f;
     Button* rv = MakeRewardedButton(open->transform(), "OpenButton", "OPEN", kBottom, {0.f, 200.f}, {640.f, 150.f});
-    rv->onClick.Add([chestWindow] { chestWindow->OnClaimClick(); }, chestWindow);
+    rv->onClick.Bind(chestWindow, [](ui::StarChestWindow& w) { w.OnClaimClick(); });
     openWindow->m_RVButton = rv;
     GameObject* decline = Node("NoThanks", open->transform());
     Place(decline, kBottom, {0.f, 70.f}, {520.f, 100.f});
@@ -390,14 +391,14 @@ void BuildChestWindow(Transform* canvas) {
     Button* no = MakeButton(decline->transform(), "NoThanksButton", "No, thanks", {0.f, 0.f, 0.f, 0.f}, kCenter, {0.f, 0.f},
                             {520.f, 100.f}, nullptr, {0.85f, 0.87f, 0.92f, 1.f});
     if (auto* s = no->GetComponent<Shadow>()) s->SetEnabled(false);
-    no->onClick.Add([chestWindow] { chestWindow->OnContinueButton(false); }, chestWindow);
+    no->onClick.Bind(chestWindow, [](ui::StarChestWindow& w) { w.OnContinueButton(false); });
     chestWindow->m_OpenButtonPanel = openWindow;
 
     GameObject* cont = Node("ContinuePanel", c);
     Place(cont, kBottom, {0.f, 0.f}, {1080.f, 300.f});
     ui::Window* contWindow = MakeFadeWindow(cont);
     Button* go = MakeButton(cont->transform(), "ContinueButton", "CONTINUE", kBlue, kBottom, {0.f, 140.f}, {620.f, 140.f}, "Play");
-    go->onClick.Add([chestWindow] { chestWindow->OnContinueButton(true); }, chestWindow);
+    go->onClick.Bind(chestWindow, [](ui::StarChestWindow& w) { w.OnContinueButton(true); });
     chestWindow->m_ContinueButtonPanel = contWindow;
 }
 
@@ -442,7 +443,7 @@ void BuildStrip(Transform* canvas) {
     DropShadow(shop, 8.f, 0.35f);
     auto* shopBtn = shop->AddComponent<Button>();
     shopBtn->pressedScale = 0.94f;
-    shopBtn->onClick.Add([mgr] { mgr->OnHideOrShowButton(); }, mgr);
+    shopBtn->onClick.Bind(mgr, [](economy::IncrementalCanvasManager& m) { m.OnHideOrShowButton(); });
     GameObject* arrow = Node("Arrow", shop->transform());
     Place(arrow, kLeft, {46.f, 0.f}, {46.f, 46.f});
     Image* arrowImg = AddImage(arrow, kWhite, 0.f, "Arrow");
@@ -494,7 +495,7 @@ void BuildStrip(Transform* canvas) {
     auto* playImg = AddImage(play, {0.f, 0.f, 0.f, 0.f});
     playImg->raycastTarget = false;
     auto* playBtn = play->AddComponent<Button>();
-    playBtn->onClick.Add([mgr] { mgr->OnButtonStartGame(); }, mgr);
+    playBtn->onClick.Bind(mgr, [](economy::IncrementalCanvasManager& m) { m.OnButtonStartGame(); });
     play->SetActive(false);
     mgr->PlayButton = playBtn;
 }

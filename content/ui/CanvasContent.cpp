@@ -207,7 +207,7 @@ void BuildHud(ui::CanvasController* cc, Transform* canvas) {
         Place(bar, kCenter, {i == 0 ? -16.f : 16.f, 0.f}, {18.f, 52.f});
         AddImage(bar, kWhite, 6.f)->raycastTarget = false;
     }
-    pause->onClick.Add([cc] { cc->ShowPause(); }, cc);
+    pause->onClick.Bind(cc, [](ui::CanvasController& c) { c.ShowPause(); });
 
     // The vehicle-slot bar, top centre under the level label.
     GameObject* slots = Node("LevelBar", hud->transform());
@@ -298,7 +298,7 @@ void BuildHome(ui::CanvasController* cc, Transform* canvas) {
     input->characterLimit = 16;
     cc->inputFieldNameName = input;
     Button* play = MakeButton(card->transform(), "PlayButton", "PLAY", kBlue, kBottom, {0.f, 50.f}, {620.f, 150.f}, "Play");
-    play->onClick.Add([cc] { cc->Play(); }, cc);
+    play->onClick.Bind(cc, [](ui::CanvasController& c) { c.Play(); });
 
     // New-player hint on level 1, shown by the game controller.
     GameObject* fresh = Stretch("NewTutorial", canvas);
@@ -319,7 +319,7 @@ void BuildPause(ui::CanvasController* cc, Transform* canvas) {
     GameObject* card = Card(panel->transform(), "Card", {0.f, 0.f}, {820.f, 560.f});
     Label(card->transform(), "Title", "PAUSED", 110.f, kInk, kTop, {0.f, -130.f}, {760.f, 140.f});
     Button* resume = MakeButton(card->transform(), "ResumeButton", "RESUME", kBlue, kBottom, {0.f, 140.f}, {600.f, 140.f}, "Play");
-    resume->onClick.Add([cc] { cc->HidePause(); }, cc);
+    resume->onClick.Bind(cc, [](ui::CanvasController& c) { c.HidePause(); });
     cc->panelPaused = panel;
 }
 
@@ -361,11 +361,11 @@ void BuildLose(ui::CanvasController* cc, Transform* canvas) {
     auto* rv = revive->gameObject()->AddComponent<ui::RVInteractabilityButton>();
     rv->m_AvailaibleColor = kGreen;
     rv->m_UnavailaibleColor = kGrey;
-    revive->onClick.Add([over] { over->Revive(); }, over);
+    revive->onClick.Bind(over, [](ui::GameOver1& o) { o.Revive(); });
     lose->ReviveLevelButton = rv;
 
     Button* skip = MakeRewardedButton(card->transform(), "SkipButton", "SKIP LEVEL", kBottom, {0.f, 230.f}, {680.f, 150.f});
-    skip->onClick.Add([lose] { lose->OnRVButton(); }, lose);
+    skip->onClick.Bind(lose, [](ui::LoseScreenController& l) { l.OnRVButton(); });
     lose->SkipLevelButton = skip;
     lose->RVAvailableColor = kGreen;
     lose->RVNotAvailableColor = kGrey;
@@ -376,7 +376,7 @@ void BuildLose(ui::CanvasController* cc, Transform* canvas) {
     Button* no = MakeButton(decline->transform(), "NoThanksButton", "TRY AGAIN", {0.f, 0.f, 0.f, 0.f}, kCenter, {0.f, 0.f},
                             {520.f, 110.f}, nullptr, kMuted);
     if (auto* s = no->GetComponent<Shadow>()) s->SetEnabled(false);
-    no->onClick.Add([over] { over->Replay(); }, over);
+    no->onClick.Bind(over, [](ui::GameOver1& o) { o.Replay(); });
 
     cc->gameOver = over;
 }
@@ -389,7 +389,7 @@ void BuildNewBest(ui::CanvasController* cc, Transform* canvas) {
     Label(card->transform(), "Title", "NEW BEST!", 120.f, kYellow, kTop, {0.f, -140.f}, {800.f, 150.f});
     best->textScore = Label(card->transform(), "Score", "0", 150.f, kInk, kCenter, {0.f, 20.f}, {760.f, 180.f});
     Button* again = MakeButton(card->transform(), "ContinueButton", "CONTINUE", kBlue, kBottom, {0.f, 130.f}, {600.f, 140.f});
-    again->onClick.Add([best] { best->Replay(); }, best);
+    again->onClick.Bind(best, [](ui::NewBest1& b) { b.Replay(); });
     cc->newBest = best;
 }
 
@@ -467,7 +467,7 @@ void BuildWin(ui::CanvasController* cc, Transform* canvas) {
                              TextAnchor::MiddleCenter, false);
 
     Button* claim = MakeRewardedButton(c, "ClaimButton", "CLAIM x3", kBottom, {0.f, 190.f}, {700.f, 160.f});
-    claim->onClick.Add([win] { win->ONRVButton(); }, win);
+    claim->onClick.Bind(win, [](ui::WinScreenCanvasController& w) { w.ONRVButton(); });
     win->RVButton = claim;
     win->RVAvailableColor = kGreen;
     win->RVNotAvailableColor = kGrey;
@@ -478,7 +478,7 @@ void BuildWin(ui::CanvasController* cc, Transform* canvas) {
     Button* no = MakeButton(decline->transform(), "NoThanksButton", "No, thanks", {0.f, 0.f, 0.f, 0.f}, kCenter, {0.f, 0.f},
                             {520.f, 110.f}, nullptr, kMuted);
     if (auto* s = no->GetComponent<Shadow>()) s->SetEnabled(false);
-    no->onClick.Add([win] { win->OnNoThanksClicked(win->m_NoThanksSkipsInterstitial); }, win);
+    no->onClick.Bind(win, [](ui::WinScreenCanvasController& w) { w.OnNoThanksClicked(w.m_NoThanksSkipsInterstitial); });
     win->NoThanksButton = no;
 
     cc->levelCompleted = done;

@@ -164,17 +164,17 @@ GameObject* InstantiateAccess::Run(GameObject* source, Transform* parent, bool w
     detail::CloneContext ctx;
     detail::CloneContext* prev = detail::ActiveCloneContext();
     detail::ActiveCloneContext() = &ctx;
-    std::unordered_map<uint32_t, Object*> map;
     Scene* holding = rt.templateScene();  // build in the inert store, move into place after
-    GameObject* copy = CloneTree(source, holding, nullptr, map);
+    GameObject* copy = CloneTree(source, holding, nullptr, ctx.copies);
     detail::ActiveCloneContext() = prev;
     for (auto& f : ctx.fixups) {
-        auto it = map.find(f.old.index);
-        if (it == map.end()) continue;
+        auto it = ctx.copies.find(f.old.index);
+        if (it == ctx.copies.end()) continue;
         // The source slot must still hold the object the Ref pointed at (not a reused slot).
         if (Object::Resolve(f.old) == nullptr) continue;
         *f.slot = it->second->handle();
     }
+    for (auto& after : ctx.afterFixups) after();
     copy->name = source->name + "(Clone)";
     bool wantActive = source->activeSelf();
     copy->activeSelf_ = false;

@@ -23,6 +23,12 @@ detail::CloneContext*& detail::ActiveCloneContext() {
     return ctx;
 }
 
+Object* detail::CloneContext::CopyOf(Handle source) const {
+    auto it = copies.find(source.index);
+    if (it == copies.end() || Object::Resolve(source) == nullptr) return nullptr;
+    return it->second;
+}
+
 Object::Object() {
     Registry& r = Reg();
     uint32_t idx;

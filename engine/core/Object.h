@@ -6,8 +6,10 @@
 // Ref to a destroyed object fails its check instead of dangling: it reads empty from the moment
 // Destroy is called (the object itself is freed at the end of the frame).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -57,6 +59,11 @@ struct RefFixup {
 };
 struct CloneContext {
     std::vector<RefFixup> fixups;
+    std::unordered_map<uint32_t, Object*> copies;  // source slot index -> its copy
+    // Run once every Ref is re-pointed (Event uses it to refuse handlers bound to the source).
+    std::vector<std::function<void()>> afterFixups;
+    // The copy of a source object, or null when `source` is outside the copied hierarchy.
+    Object* CopyOf(Handle source) const;
 };
 CloneContext*& ActiveCloneContext();
 }  // namespace detail

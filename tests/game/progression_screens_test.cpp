@@ -12,6 +12,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "progression_fixture.h"
+#include "ui_click.h"
 #include "sdk/HouseAd.h"
 #include "ui/StarCard.h"
 #include "ui/StarChestWindow.h"
@@ -58,6 +59,15 @@ protected:
     SkinSlot* Slot(int i) { return shop->slots[static_cast<size_t>(i)].get(); }
     economy::MoneyManager* Money() { return economy::MoneyManager::Instance(); }
     std::string PriceText(int i) { return Slot(i)->buyOrUpdateButtonText->text; }
+    // A player's click on a slot's buy button (through the hit test), with the strip up.
+    void ClickBuy(int i) {
+        if (!shop->IsIncrementalUiShown()) {
+            shop->ShowIncrementalUI();
+            Seconds(0.5f);
+        }
+        ASSERT_TRUE(uiclick::Click(Slot(i)->buyOrUpgradeButton->gameObject(), [this] { Frames(1); }))
+            << "slot " << i << " buy button covered by " << uiclick::TopAt(Slot(i)->buyOrUpgradeButton->GetComponent<RectTransform>()->screenRect().center());
+    }
 
     IncrementalCanvasManager* shop = nullptr;
     economy::InventoryManager* inv = nullptr;
@@ -71,15 +81,16 @@ TEST_F(ScreensStage, BuyingAndUpgradingCostTheCurvePriceAndCountTheTextUp) {
     SkinSlot* b = Slot(1);
     EXPECT_EQ(PriceText(1), "66");  // a locked skin sits at level 1: base 60 x 1.1
     EXPECT_FALSE(b->buyOrUpgradeButton->interactable);  // an empty bank
-    b->OnBuyOrUpgradeButton();
+    ClickBuy(1);
     EXPECT_FALSE(inv->GetSkinList()[1]->unlocked);  // cannot pay: nothing happens
 
     const double price = economy::MoneyManager::GetPrice(60, 1);
     Money()->AddMoney(price + 5);
     Frames(1);
     EXPECT_TRUE(b->buyOrUpgradeButton->interactable);
-    b->OnBuyOrUpgradeButton();
+    ClickBuy(1);
     EXPECT_TRUE(inv->GetSkinList()[1]->unlocked);
+    EXPECT_EQ(Prefs::GetInt(economy::InventoryManager::UNLOCKED_SKIN + std::string("b"), 0), 1);  // saved
     EXPECT_DOUBLE_EQ(Money()->CurrentMoney(), 5.0);
     EXPECT_TRUE(b->CoinReward->activeSelf());
 
@@ -88,9 +99,10 @@ TEST_F(ScreensStage, BuyingAndUpgradingCostTheCurvePriceAndCountTheTextUp) {
     const double before = economy::MoneyManager::GetPrice(10, 1), after = economy::MoneyManager::GetPrice(10, 2);
     Seconds(0.5f);
     EXPECT_EQ(PriceText(0), fmt::format("{}", before));
-    Slot(0)->OnBuyOrUpgradeButton();
+    ClickBuy(0);
     EXPECT_EQ(inv->GetSkin("a")->level, 2);
-    Frames(9);  // 0.15 s of a 0.3 s count
+    EXPECT_EQ(Prefs::GetInt(economy::InventoryManager::SKIN_LEVEL + std::string("a"), 0), 2);
+    Frames(8);  // 0.15 s of a 0.3 s count (the click took one frame of it)
     const double mid = inv->GetSkin("a")->currentPrice;
     EXPECT_GT(mid, before);
     EXPECT_LT(mid, after);

@@ -4,6 +4,7 @@
 
 #include "content/Content.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -56,6 +57,37 @@ TEST(SpineContent, PreloadBootsIntoMainWithTheAuthoredLevels) {
         EXPECT_EQ(engine::FindObjectsOfType<Preload>().size(), 1u);
         EXPECT_EQ(engine::FindObjectsOfType<ABTestManager>().size(), 1u);
         EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Main");
+    }
+    Sundrel::Reset();
+    engine::Prefs::Close();
+    GameController::ResetStaticState();
+}
+
+// Every registered template copies without a handler bound to the template itself (Instantiate
+// refuses those with an error: the copy's button would act on the template).
+TEST(SpineContent, EveryTemplateCopiesWithoutHandlersCapturingTheTemplate) {
+    GameController::ResetStaticState();
+    engine::Prefs::OpenInMemory();
+    Sundrel::Reset();
+    {
+        engine::Runtime rt;
+        ASSERT_TRUE(content::RegisterAllContent()) << content::LoadError();
+        engine::SceneManager::LoadSceneNow("Preload");
+        rt.Frame(1.f / 60.f);
+        std::vector<std::string> refused;
+        int id = engine::Log::AddListener([&](const engine::LogMessage& m) {
+            if (m.text.find("captures an object of the source") != std::string::npos) refused.push_back(m.text);
+        });
+        auto paths = engine::Resources::PathsUnder("");
+        EXPECT_GT(paths.size(), 20u);
+        std::string failing;
+        for (const std::string& path : paths) {
+            const size_t before = refused.size();
+            if (engine::GameObject* tpl = engine::Resources::Load(path)) engine::Instantiate(tpl);
+            if (refused.size() != before) failing += path + " ";
+        }
+        engine::Log::RemoveListener(id);
+        EXPECT_TRUE(failing.empty()) << failing;
     }
     Sundrel::Reset();
     engine::Prefs::Close();

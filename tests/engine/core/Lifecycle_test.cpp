@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -34,6 +35,18 @@ public:
     void LateUpdate() override { g_calls.push_back(id + ".LateUpdate"); }
     void OnDisable() override { g_calls.push_back(id + ".OnDisable"); }
     void OnDestroy() override { g_calls.push_back(id + ".OnDestroy"); }
+};
+
+// A button-like component with an event, and the slot its handler acts on.
+class Clicker : public Component {
+    RS_COMPONENT(Clicker)
+public:
+    Event<> onClick;
+};
+class Slot : public Component {
+    RS_COMPONENT(Slot)
+public:
+    int clicks = 0;
 };
 
 // Only Awake: must never be put on the per-frame lists.
@@ -164,6 +177,49 @@ TEST_F(LifecycleTest, InstantiateWakesCopyAtOnceAndRepointsInnerRefs) {
     ASSERT_NE(typed, nullptr);
     EXPECT_NE(typed, doorRec);
     EXPECT_EQ(typed->id, "door");
+}
+
+// A template's button wired to the template's own slot: each copy's button must act on that
+// copy's slot. Bound handlers are re-pointed; a lambda that captured the template's slot is
+// refused (dropped with an error) rather than left acting on the template.
+TEST_F(LifecycleTest, InstantiateRepointsBoundHandlersAndRefusesCapturesOfTheSource) {
+    GameObject* outside = GameObject::Create("manager");
+    auto* mgr = outside->AddComponent<Slot>();
+    GameObject* tpl = GameObject::CreateTemplate("SkinSlot");
+    auto* slot = tpl->AddComponent<Slot>();
+    GameObject* buy = GameObject::Create("Buy", tpl->transform());
+    auto* bound = buy->AddComponent<Clicker>();
+    bound->onClick.Bind(slot, [](Slot& s) { ++s.clicks; });
+    bound->onClick.Bind(mgr, [](Slot& s) { s.clicks += 10; });  // outside the copy: kept as is
+    auto* raw = buy->AddComponent<Clicker>();
+    raw->onClick.Add([slot] { ++slot->clicks; }, slot);
+    int ownerless = 0;
+    raw->onClick.Add([&ownerless] { ++ownerless; });  // owns nothing in the copy: kept
+    raw->onClick.Add([mgr] { mgr->clicks += 100; }, mgr);  // owner outside the copy: kept
+
+    const int errors = Log::Count(LogLevel::Error);
+    GameObject* a = Instantiate(tpl);
+    GameObject* b = Instantiate(tpl);
+    EXPECT_EQ(Log::Count(LogLevel::Error), errors + 2) << "one refused capture per copy";
+    auto clickers = [](GameObject* copy) { return copy->transform()->Find("Buy")->gameObject()->GetComponents<Clicker>(); };
+    clickers(a)[0]->onClick.Invoke();
+    clickers(a)[0]->onClick.Invoke();
+    clickers(b)[0]->onClick.Invoke();
+    EXPECT_EQ(a->GetComponent<Slot>()->clicks, 2);
+    EXPECT_EQ(b->GetComponent<Slot>()->clicks, 1);
+    EXPECT_EQ(slot->clicks, 0) << "the template's slot is never the target";
+    EXPECT_EQ(mgr->clicks, 30);
+    clickers(a)[1]->onClick.Invoke();
+    EXPECT_EQ(clickers(a)[1]->onClick.Count(), 2u);
+    EXPECT_EQ(slot->clicks, 0);
+    EXPECT_EQ(ownerless, 1);
+    EXPECT_EQ(mgr->clicks, 130);
+
+    // A destroyed target drops its bound handler.
+    Destroy(a->GetComponent<Slot>());
+    rt.Frame(kDt);
+    clickers(a)[0]->onClick.Invoke();
+    EXPECT_EQ(clickers(a)[0]->onClick.Count(), 1u);
 }
 
 TEST_F(LifecycleTest, DestroyFromAnotherUpdateAndExceptionsDoNotStopTheFrame) {
