@@ -18,6 +18,12 @@
 
 namespace rushstop {
 
+namespace {
+// The window's last size (screen units), restored at the next start.
+constexpr const char* kWindowWidthKey = "WINDOW_WIDTH";
+constexpr const char* kWindowHeightKey = "WINDOW_HEIGHT";
+}  // namespace
+
 GameSession::GameSession(Options options, std::string dataDir)
     : opt_(std::move(options)), dataDir_(std::move(dataDir)) {}
 
@@ -73,6 +79,17 @@ bool GameSession::Start(std::string& error) {
     engine::PlatformConfig pc;
     pc.headless = opt_.headless;
     pc.offscreenScreenshots = opt_.headless && !opt_.screenshotPath.empty();
+    // The window opens at --size, else at the size it had when last closed.
+    if (opt_.width > 0 && opt_.height > 0) {
+        pc.width = opt_.width;
+        pc.height = opt_.height;
+    } else if (!opt_.headless) {
+        int w = engine::Prefs::GetInt(kWindowWidthKey, 0), h = engine::Prefs::GetInt(kWindowHeightKey, 0);
+        if (w >= 64 && h >= 64 && w <= 16384 && h <= 16384) {
+            pc.width = w;
+            pc.height = h;
+        }
+    }
     platform_ = engine::Platform::Create(pc);
     if (!platform_) {
         error = std::string("could not start the ") + (opt_.headless ? "headless driver" : "window") +
@@ -110,6 +127,8 @@ bool GameSession::Step() {
     if (opt_.levels > 0 && observer_->levelsEnded() >= opt_.levels) return false;
     if (!platform_->PumpEvents()) return false;  // the window was closed: the app-quit path
     if (autoplay_) autoplay_->BeforeFrame();
+    // Play runs at the full pace; anything else (home, menus, end screens) at the idle pace.
+    platform_->SetIdlePace(GameController::IsPlaying() ? 0 : opt_.idleFps);
     float dt = platform_->FrameSeconds();
     auto t0 = std::chrono::steady_clock::now();
     rt_->Frame(dt);
@@ -127,6 +146,10 @@ int GameSession::Finish() {
     if (!opt_.screenshotPath.empty() && !platform_->SaveScreenshot(opt_.screenshotPath)) {
         std::fprintf(stderr, "rushstop: the screenshot \"%s\" could not be saved\n", opt_.screenshotPath.c_str());
         code = 1;
+    }
+    if (platform_->windowWidth() > 0 && platform_->windowHeight() > 0) {
+        engine::Prefs::SetInt(kWindowWidthKey, platform_->windowWidth());
+        engine::Prefs::SetInt(kWindowHeightKey, platform_->windowHeight());
     }
     rt_->Quit();
     if (!opt_.reportPath.empty() && !report_.Write(opt_.reportPath, opt_.seed, opt_.headless)) code = 1;

@@ -89,6 +89,21 @@ const std::vector<Flag>& Flags() {
          }},
         {"--screenshot", "FILE", "save a PNG of the last frame on exit", Text(&Options::screenshotPath)},
         {"--scene", "NAME", "open a registered sandbox scene instead of the game", Text(&Options::scene)},
+        {"--size", "WxH", "window size in screen units (default: as last closed, else 540x960); headless: pixels",
+         [](Options& o, const std::string& v) -> std::string {
+             auto x = v.find('x');
+             int w = 0, h = 0;
+             if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 64 ||
+                 h < 64 || w > 16384 || h > 16384)
+                 return "needs WIDTHxHEIGHT, each 64 to 16384, got \"" + v + "\"";
+             o.width = w;
+             o.height = h;
+             return "";
+         }},
+        {"--idle-fps", "N",
+         "redraw rate while nothing is played (home, menus, end screens; default 30): the window sleeps "
+         "between frames and wakes at once for a click or key; play always runs at the full rate",
+         Number<int>(&Options::idleFps, 1, 60, "a whole number 1 to 60")},
         {"--help", "", "this text", Switch(&Options::help)},
     };
     return flags;
@@ -123,7 +138,24 @@ std::string Usage() {
         std::string left = std::string("  ") + f.name + (*f.value ? std::string(" ") + f.value : "");
         if (left.size() < 23) left.resize(23, ' ');
         else left += "  ";
-        u += left + f.help + "\n";
+        // Long help wraps at 100 columns under its own column.
+        std::string line = left;
+        std::string word, help = f.help;
+        size_t i = 0;
+        while (i <= help.size()) {
+            size_t j = help.find(' ', i);
+            if (j == std::string::npos) j = help.size();
+            word = help.substr(i, j - i);
+            if (line.size() > 23 && line.size() + word.size() > 100) {
+                u += line + "\n";
+                line = std::string(23, ' ');
+            } else if (line.size() > 23) {
+                line += ' ';
+            }
+            line += word;
+            i = j + 1;
+        }
+        u += line + "\n";
     }
     return u;
 }

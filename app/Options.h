@@ -31,6 +31,8 @@ struct Options {
     std::optional<bool> rewarded;  // unset: on in a window, off headless
     std::string screenshotPath;
     std::string scene;        // a registered sandbox scene to open instead of the game
+    int width = 0, height = 0;  // --size; 0: the saved window size, else 540 x 960
+    int idleFps = 30;         // frames a second of a window showing no play (1 to 60)
     bool help = false;
 };
 

@@ -206,6 +206,7 @@ GameObject* CreateSkinSlotTemplate() {
     slot->buyOrUpgradeButtonShadow = DropShadow(btnGo, 8.f, 1.f);
     auto* btn = btnGo->AddComponent<Button>();
     btn->pressedScale = 0.94f;
+    btn->hoverScale = 1.03f;
     // Bound (not captured): each copy of the slot template gets its own slot as the target.
     btn->onClick.Bind(slot, [](economy::SkinSlot& s) { s.OnBuyOrUpgradeButton(); });
     slot->buyOrUpgradeButton = btn;
@@ -443,6 +444,7 @@ void BuildStrip(Transform* canvas) {
     DropShadow(shop, 8.f, 0.35f);
     auto* shopBtn = shop->AddComponent<Button>();
     shopBtn->pressedScale = 0.94f;
+    shopBtn->hoverScale = 1.03f;
     shopBtn->onClick.Bind(mgr, [](economy::IncrementalCanvasManager& m) { m.OnHideOrShowButton(); });
     GameObject* arrow = Node("Arrow", shop->transform());
     Place(arrow, kLeft, {46.f, 0.f}, {46.f, 46.f});

@@ -28,6 +28,7 @@
 #include "engine/ui/Sprites.h"
 #include "engine/ui/Text.h"
 #include "ui/CanvasController.h"
+#include "ui/DesktopControls.h"
 #include "ui/LevelBar.h"
 #include "ui/LevelBarSlot.h"
 #include "ui/LoseScreenController.h"
@@ -553,6 +554,7 @@ void BuildCanvas(engine::Scene& scene) {
     canvas->matchWidthOrHeight = 0.5f;
     auto* cc = canvas->gameObject()->AddComponent<ui::CanvasController>();
     cc->tutorialType = ui::TutorialType::TapToPlay;
+    canvas->gameObject()->AddComponent<ui::DesktopControls>();
     Transform* root = canvas->transform();
 
     BuildHud(cc, root);

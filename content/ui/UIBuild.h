@@ -99,6 +99,7 @@ inline engine::Button* MakeButton(engine::Transform* parent, const std::string& 
     DropShadow(go);
     auto* b = go->AddComponent<engine::Button>();
     b->pressedScale = 0.95f;
+    b->hoverScale = 1.03f;
     float textLeft = 0.f;
     if (icon) {
         float s = size.y * 0.56f;

@@ -18,6 +18,9 @@ struct InputState {
     static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
     std::array<bool, kKeys> keyHeld{}, keyDown{}, keyUp{};
     std::vector<std::pair<Key, bool>> keyQueue;
+    bool focused = true, focusLost = false, focusGained = false;
+    std::vector<bool> focusQueue;
+    Input::Cursor cursor = Input::Cursor::Arrow;
 };
 size_t KeyIndex(Key k) { return std::min(static_cast<size_t>(k), InputState::kKeys - 1); }
 InputState& S() {
@@ -70,8 +73,21 @@ bool Input::GetKeyDown(Key key) { return key != Key::Count && S().keyDown[KeyInd
 bool Input::GetKey(Key key) { return key != Key::Count && S().keyHeld[KeyIndex(key)]; }
 bool Input::GetKeyUp(Key key) { return key != Key::Count && S().keyUp[KeyIndex(key)]; }
 
+void Input::QueueFocus(bool focused) { S().focusQueue.push_back(focused); }
+bool Input::hasFocus() { return S().focused; }
+bool Input::FocusLostThisFrame() { return S().focusLost; }
+bool Input::FocusGainedThisFrame() { return S().focusGained; }
+void Input::SetCursor(Cursor c) { S().cursor = c; }
+Input::Cursor Input::cursor() { return S().cursor; }
+
 void Input::BeginFrame(int frame) {
     InputState& s = S();
+    s.focusLost = s.focusGained = false;
+    for (bool f : s.focusQueue) {
+        if (f != s.focused) (f ? s.focusGained : s.focusLost) = true;
+        s.focused = f;
+    }
+    s.focusQueue.clear();
     s.down = s.up = false;
     s.keyDown.fill(false);
     s.keyUp.fill(false);

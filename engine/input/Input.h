@@ -51,6 +51,17 @@ public:
     static bool GetKey(Key key);      // held
     static bool GetKeyUp(Key key);    // went up this frame
 
+    // Window focus: the platform queues changes; the frame they apply in sees FocusLost/Gained.
+    static void QueueFocus(bool focused);
+    static bool hasFocus();
+    static bool FocusLostThisFrame();
+    static bool FocusGainedThisFrame();
+
+    // The pointer's shape the UI asks for (a hand over something clickable); the window shows it.
+    enum class Cursor { Arrow, Hand };
+    static void SetCursor(Cursor c);
+    static Cursor cursor();
+
     // Runtime-only: applies queued and scripted events for `frame`.
     static void BeginFrame(int frame);
     static void Reset();

@@ -122,6 +122,8 @@ public:
             r->ReleaseGL();
         }
         if (context_) SDL_GL_DeleteContext(context_);
+        if (hand_) SDL_FreeCursor(hand_);
+        if (arrow_) SDL_FreeCursor(arrow_);
         if (window_) SDL_DestroyWindow(window_);
         if (inited_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
@@ -172,19 +174,30 @@ public:
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (mouseDown_ || fingerDown_)) {
-                        // A hold must not stay stuck when the release happens in another window.
-                        mouseDown_ = fingerDown_ = false;
-                        Input::Queue({PointerAction::Release, Input::mousePosition()});
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                        if (mouseDown_ || fingerDown_) {
+                            // A hold must not stay stuck when the release happens in another window.
+                            mouseDown_ = fingerDown_ = false;
+                            Input::Queue({PointerAction::Release, Input::mousePosition()});
+                        }
+                        Input::QueueFocus(false);
+                        woken_ = true;
                     }
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                        Input::QueueFocus(true);
+                        woken_ = true;
+                    }
+                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED) woken_ = true;
                     break;
                 case SDL_MOUSEBUTTONDOWN:
+                    woken_ = true;
                     if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
                         mouseDown_ = true;
                         Input::Queue({PointerAction::Press, WindowToPixels(e.button.x, e.button.y)});
                     }
                     break;
                 case SDL_MOUSEBUTTONUP:
+                    woken_ = true;
                     if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                         mouseDown_ = false;
                         Input::Queue({PointerAction::Release, WindowToPixels(e.button.x, e.button.y)});
@@ -195,6 +208,7 @@ public:
                         Input::Queue({PointerAction::Move, WindowToPixels(e.motion.x, e.motion.y)});
                     break;
                 case SDL_FINGERDOWN:
+                    woken_ = true;
                     if (!fingerDown_ && !mouseDown_) {
                         fingerDown_ = true;
                         finger_ = e.tfinger.fingerId;
@@ -206,42 +220,80 @@ public:
                         Input::Queue({PointerAction::Move, FingerToPixels(e.tfinger.x, e.tfinger.y)});
                     break;
                 case SDL_FINGERUP:
+                    woken_ = true;
                     if (fingerDown_ && e.tfinger.fingerId == finger_) {
                         fingerDown_ = false;
                         Input::Queue({PointerAction::Release, FingerToPixels(e.tfinger.x, e.tfinger.y)});
                     }
                     break;
-                case SDL_TEXTINPUT: Input::QueueText(e.text.text); break;
+                case SDL_TEXTINPUT:
+                    woken_ = true;
+                    Input::QueueText(e.text.text);
+                    break;
                 case SDL_KEYDOWN:
+                    woken_ = true;
+                    if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) SetFullscreen(!fullscreen());
                     if (e.key.keysym.sym == SDLK_BACKSPACE) Input::QueueBackspace();
                     if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) Input::QueueReturn();
                     if (Key k = MapKey(e.key.keysym.sym); k != Key::Count) Input::QueueKey(k, true);
                     break;
                 case SDL_KEYUP:
+                    woken_ = true;
                     if (Key k = MapKey(e.key.keysym.sym); k != Key::Count) Input::QueueKey(k, false);
                     break;
                 default: break;
             }
         }
         UpdateSize();
+        UpdateCursor();
         return !closeRequested_;
     }
 
     float FrameSeconds() override {
         using clock = std::chrono::steady_clock;
-        int target = Time::targetFrameRate();
+        const bool idle = idleFps_ > 0;
+        const int target = idle ? idleFps_ : Time::targetFrameRate();
         if (target > 0) {
             auto due = last_ + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / target));
-            // Sleep most of the wait, then spin the last millisecond for an even pace.
-            auto now = clock::now();
-            if (due - now > std::chrono::milliseconds(2)) std::this_thread::sleep_for(due - now - std::chrono::milliseconds(1));
-            while (clock::now() < due) {
+            // An idle screen answers input at once, but never faster than the play pace.
+            auto earliest = last_ + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+            if (idle && woken_) due = std::min(due, earliest);
+            // Play pace: a plain sleep. Idle: SDL's event wait, so a press, key or focus change
+            // ends it early; pointer motion alone does not (hover waits for the idle frame).
+            for (auto now = clock::now(); now < due; now = clock::now()) {
+                if (!idle) {
+                    std::this_thread::sleep_until(due);
+                    break;
+                }
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+                if (left < 1 || SDL_WaitEventTimeout(nullptr, static_cast<int>(left)) != 1) {
+                    std::this_thread::sleep_until(due);
+                    break;
+                }
+                if (!InputPending()) {
+                    std::this_thread::sleep_until(due);
+                    break;
+                }
+                std::this_thread::sleep_until(std::min(due, std::max(earliest, clock::now())));
+                break;
             }
         }
+        woken_ = false;
         auto now = clock::now();
         float dt = std::chrono::duration<float>(now - last_).count();
         last_ = now;
         return std::clamp(dt, 0.f, 0.1f);
+    }
+
+    void SetIdlePace(int fps) override { idleFps_ = std::max(0, fps); }
+    int windowWidth() const override { return windowedW_; }
+    int windowHeight() const override { return windowedH_; }
+    bool fullscreen() const override { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+    void SetFullscreen(bool on) override {
+        if (!window_ || on == fullscreen()) return;
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            Log::Warning("platform", std::string("fullscreen could not be changed: ") + SDL_GetError());
+        UpdateSize();
     }
 
     void Present() override { SDL_GL_SwapWindow(window_); }
@@ -258,10 +310,33 @@ public:
     bool headless() const override { return false; }
 
 private:
+    // True when the queue holds something that is more than pointer motion (a press, a key, a
+    // focus change): an idle frame is due at once for it.
+    bool InputPending() const {
+        SDL_Event peek[16];
+        SDL_PumpEvents();
+        int n = SDL_PeepEvents(peek, 16, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (int i = 0; i < n; ++i)
+            if (peek[i].type != SDL_MOUSEMOTION && peek[i].type != SDL_FINGERMOTION) return true;
+        return false;
+    }
+    void UpdateCursor() {
+        Input::Cursor want = Input::cursor();
+        if (want == cursorShown_) return;
+        cursorShown_ = want;
+        SDL_Cursor*& c = want == Input::Cursor::Hand ? hand_ : arrow_;
+        if (!c) c = SDL_CreateSystemCursor(want == Input::Cursor::Hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+        if (c) SDL_SetCursor(c);
+    }
     void UpdateSize() {
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
         SDL_GetWindowSize(window_, &ww_, &wh_);
+        if (!fullscreen() && !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) && ww_ > 0 &&
+            wh_ > 0) {
+            windowedW_ = ww_;
+            windowedH_ = wh_;
+        }
         if (dw > 0 && dh > 0 && (dw != Screen::width() || dh != Screen::height())) Screen::SetSize(dw, dh);
     }
     // Window coordinates (top-left origin, screen units) to drawable pixels (bottom-left origin).
@@ -280,7 +355,11 @@ private:
     GLRenderer* renderer_ = nullptr;
     bool inited_ = false, closeRequested_ = false, mouseDown_ = false, fingerDown_ = false;
     SDL_FingerID finger_ = 0;
-    int ww_ = 0, wh_ = 0;
+    int ww_ = 0, wh_ = 0, windowedW_ = 0, windowedH_ = 0;
+    int idleFps_ = 0;
+    bool woken_ = false;  // an input event came since the last frame
+    SDL_Cursor *hand_ = nullptr, *arrow_ = nullptr;
+    Input::Cursor cursorShown_ = Input::Cursor::Arrow;
     std::chrono::steady_clock::time_point last_;
 };
 

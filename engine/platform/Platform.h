@@ -4,8 +4,9 @@
 // null) into the current engine::Runtime, so the same scene runs either way.
 //
 // Pointer: the left mouse button and the first touch finger both drive engine::Input's primary
-// pointer; keyboard text, Backspace and Return feed the text input. Screen::SetSize follows the
-// drawable size (pixels, high-DPI aware).
+// pointer; keyboard text, Backspace and Return feed the text input; keys go to Input's keys and
+// focus changes to Input::QueueFocus; F11 toggles fullscreen; the pointer shows the shape
+// Input::cursor() asks for. Screen::SetSize follows the drawable size (pixels, high-DPI aware).
 #include <memory>
 #include <string>
 
@@ -37,6 +38,18 @@ public:
     // context, else a hidden SDL window when a display exists); otherwise false with a message.
     virtual bool SaveScreenshot(const std::string& pngPath) = 0;
     virtual bool headless() const = 0;
+
+    // Window pacing while nothing is played (home, menus, end screens): FrameSeconds then waits
+    // for 1/fps s, or less when an input event comes first (a click shows at once). 0 goes back
+    // to the Time::targetFrameRate pace. Waits sleep (SDL's event wait), they never spin.
+    // Headless ignores it (fixed 1/60 s frames).
+    virtual void SetIdlePace(int fps) { (void)fps; }
+    // The window's size in screen units while not fullscreen (what the app saves), {0, 0} headless.
+    virtual int windowWidth() const { return 0; }
+    virtual int windowHeight() const { return 0; }
+    virtual bool fullscreen() const { return false; }
+    // F11 does this in the window.
+    virtual void SetFullscreen(bool on) { (void)on; }
 };
 
 }  // namespace engine

@@ -22,7 +22,7 @@ void Selectable::UpdateVisual() {
     if (!g) return;
     bool on = IsInteractable();
     if (!on) pressed_ = false;
-    g->SetTint(!on ? disabledColor : pressed_ ? pressedColor : normalColor);
+    g->SetTint(!on ? disabledColor : pressed_ ? pressedColor : hovered_ ? highlightedColor : normalColor);
 }
 
 void Button::OnPointerClick(const PointerEventData&) { Click(); }

@@ -3,8 +3,9 @@
 //
 // A control is interactable when its own switch is on and every CanvasGroup above it is
 // interactable. Its target graphic is tinted (multiplied, the authored colour is kept) with
-// normalColor, pressedColor while held, or disabledColor; while held it is also drawn scaled by
-// pressedScale about its pivot (1 = no change). A click is a press and a release over the same
+// normalColor, highlightedColor while the mouse is over it, pressedColor while held, or
+// disabledColor; while held it is also drawn scaled by pressedScale about its pivot (hovered:
+// hoverScale; 1 = no change). The UI system sets the hover from the pointer's position. A click is a press and a release over the same
 // control; releasing elsewhere cancels it.
 #include <glm/glm.hpp>
 
@@ -22,20 +23,27 @@ public:
     glm::vec4 normalColor{1.f};
     glm::vec4 pressedColor{0.78f, 0.78f, 0.78f, 1.f};
     glm::vec4 disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    glm::vec4 highlightedColor{0.9f, 0.9f, 0.9f, 1.f};
     float pressedScale = 1.f;
+    float hoverScale = 1.f;
 
     bool IsInteractable() const;
     bool isPressed() const { return pressed_; }
+    bool isHovered() const { return hovered_ && IsInteractable(); }
+    void SetHovered(bool on) { hovered_ = on; }
+    // The scale it is drawn at now: pressed, hovered or 1.
+    float visualScale() const { return pressed_ ? pressedScale : isHovered() ? hoverScale : 1.f; }
     // Applies the tint for the current state (the UI system calls it before drawing).
     virtual void UpdateVisual();
 
     void Awake() override;
-    void OnDisable() override { pressed_ = false; }
+    void OnDisable() override { pressed_ = hovered_ = false; }
     void OnPointerDown(const PointerEventData&) override;
     void OnPointerUp(const PointerEventData&) override { pressed_ = false; }
 
 protected:
     bool pressed_ = false;
+    bool hovered_ = false;
 };
 
 class Button final : public Selectable {

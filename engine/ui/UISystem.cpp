@@ -114,10 +114,9 @@ void UISystem::Walk(GameObject* go, const WalkState& parent) {
     for (Selectable* s : go->GetComponents<Selectable>()) {
         if (!s->enabled()) continue;
         s->UpdateVisual();
-        if (s->isPressed() && s->pressedScale != 1.f) {
+        if (float f = s->visualScale(); f != 1.f) {
             UIPlacement pl;
             place(pl);
-            float f = s->pressedScale;
             st.k *= f;
             st.b = f * st.b + (1.f - f) * pl.origin;
         }
@@ -219,8 +218,33 @@ Component* UISystem::HandlerFor(GameObject* go, bool drag) const {
     return nullptr;
 }
 
+// The control under a free mouse is hovered (its highlight, and the hand cursor). Checked when the
+// pointer moves, and a few times a second for windows that appear under a still pointer.
+void UISystem::UpdateHover(bool held) {
+    glm::vec2 pos = Input::mousePosition();
+    const int frame = Time::frameCount();
+    if (pos != hoverPos_) hoverSeen_ = true;
+    if (!hoverSeen_ || (pos == hoverPos_ && frame - hoverFrame_ < 10 && !held)) return;
+    hoverPos_ = pos;
+    hoverFrame_ = frame;
+    Selectable* now = nullptr;
+    if (!held && Input::hasFocus()) {
+        auto hits = RaycastAll(pos);
+        if (!hits.empty())
+            if (auto* s = dynamic_cast<Selectable*>(HandlerFor(hits.front().gameObject)); s && s->IsInteractable()) now = s;
+    }
+    auto* before = dynamic_cast<Selectable*>(hovered_.get());
+    if (before != now) {
+        if (before) before->SetHovered(false);
+        if (now) now->SetHovered(true);
+        hovered_ = now;
+    }
+    Input::SetCursor(now ? Input::Cursor::Hand : Input::Cursor::Arrow);
+}
+
 void UISystem::AfterUpdate(float, float) {
     bool down = Input::GetMouseButtonDown(), held = Input::GetMouseButton(), up = Input::GetMouseButtonUp();
+    UpdateHover(held);
     if (!down && !held && !up && !pressActive_) return;
     glm::vec2 pos = Input::mousePosition();
     if (down) {

@@ -78,6 +78,7 @@ private:
     void Walk(GameObject* go, const struct WalkState& st);
     void Emit(Graphic* g);
     Component* HandlerFor(GameObject* go, bool drag = false) const;
+    void UpdateHover(bool held);
 
     std::vector<Ref<Canvas>> canvases_;
     uint64_t canvasSeq_ = 0;
@@ -89,6 +90,10 @@ private:
     Ref<Component> selected_;
     PointerEventData pointer_;
     bool pressActive_ = false;
+    Ref<Component> hovered_;
+    glm::vec2 hoverPos_{0.f};
+    int hoverFrame_ = -1000;
+    bool hoverSeen_ = false;  // the pointer has moved: there is a mouse to hover with
 };
 
 // The hit test and the current selection, for game code.
