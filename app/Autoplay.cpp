@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 #include "economy/IncrementalCanvasManager.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -99,6 +102,7 @@ void Autoplay::PlayVehicle() {
     bool loading = bus && bus->type == BusType::In && bus->isStopped() && !bus->openDoors.empty() && bus->capacity > 0;
     if (!loading) {
         if (held_) Release();
+        letGoIn_ = -1.f;
         return;
     }
     // The skin shop strip shows between levels; the first tap only puts it away.
@@ -113,6 +117,27 @@ void Autoplay::PlayVehicle() {
         history_.clear();
         lastCount_ = -1;
         stallFrames_ = 0;
+        letGoIn_ = -1.f;
+        shareCount_ = 0;
+        if (share) {
+            // Free seats here and in every vehicle still to come (their pre-boarded passengers
+            // are not known yet).
+            int seats = bus->capacity - bus->passengerCount;
+            for (const auto& v : spawner->busList)
+                if (v && v.get() != bus && v->type == BusType::In) seats += v->capacity;
+            const float perSeat = seats > 0 ? static_cast<float>(GameController::PeopleCount) / static_cast<float>(seats) : 1.f;
+            shareCount_ = bus->passengerCount +
+                          static_cast<int>(std::ceil(std::min(1.f, perSeat) * static_cast<float>(bus->capacity - bus->passengerCount) - 1e-4f));
+        }
+    }
+    // A decided release goes out once the reaction time has passed; until then the finger stays.
+    if (letGoIn_ >= 0.f) {
+        letGoIn_ -= engine::Time::deltaTime();
+        if (letGoIn_ <= 0.f) {
+            letGoIn_ = -1.f;
+            if (held_) Release();
+        }
+        return;
     }
     // Passengers keep running in for a moment after the finger lifts: judge by where the count
     // is heading, as a player watching the crowd does.
@@ -122,7 +147,8 @@ void Autoplay::PlayVehicle() {
                                            : static_cast<float>(history_.back() - history_.front()) /
                                                  static_cast<float>(history_.size() - 1);
     const float expected = static_cast<float>(bus->passengerCount) + rate * leadFrames;
-    const int target = std::max(1, static_cast<int>(targetFill_ * static_cast<float>(bus->capacity) + 0.5f));
+    const int target = std::max({1, static_cast<int>(targetFill_ * static_cast<float>(bus->capacity) + 0.5f),
+                                 std::min(shareCount_, bus->capacity)});
     // When everyone still waiting fits, a player simply keeps holding until the stop is empty.
     const bool allFit = bus->passengerCount + GameController::PeopleCount <= bus->capacity;
     // Nobody has boarded for a while: the rest are not coming (stuck behind others, or gone).
@@ -141,7 +167,8 @@ void Autoplay::PlayVehicle() {
             ++holds_;
         }
     } else if (held_) {
-        Release();
+        if (reactionS > 0.f) letGoIn_ = reactionS;
+        else Release();
     }
 }
 

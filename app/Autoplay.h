@@ -31,6 +31,11 @@ public:
 
     // Share of the capacity the player aims for, per vehicle: [min, max]. Above 1 overfills.
     float minFill = 0.8f, maxFill = 1.03f;
+    // Seconds between deciding to let go and letting go (0: at once, like a machine).
+    float reactionS = 0.f;
+    // Each vehicle takes at least its share of those still waiting: the crowd divided over the
+    // free seats of this and the later vehicles.
+    bool share = false;
     // How far ahead (frames) the player reckons the flow of boarding passengers when letting go.
     float leadFrames = 5.f;
     // Chance of taking a rewarded offer on an end screen when one is available.
@@ -56,6 +61,8 @@ private:
     int waitFrames_ = 0;        // frames to wait before the next screen action (reaction time)
     engine::Handle bus_;        // the vehicle the target below was drawn for
     float targetFill_ = 1.f;
+    int shareCount_ = 0;        // with `share`: aboard count this vehicle should reach at least
+    float letGoIn_ = -1.f;      // seconds until the decided release; < 0: none decided
     std::vector<int> history_;  // the vehicle's count over the last frames
     int lastCount_ = -1;
     int stallFrames_ = 0;       // frames held since the count last changed

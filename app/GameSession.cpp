@@ -7,13 +7,17 @@
 
 #include "app/Autoplay.h"
 #include "content/Content.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Platform.h"
 #include "engine/save/Prefs.h"
 #include "economy/MoneyManager.h"
 #include "game/GameController.h"
+#include "game/LevelTable.h"
+#include "game/TData.h"
 #include "sdk/Sundrel.h"
 
 namespace rushstop {
@@ -22,6 +26,8 @@ namespace {
 // The window's last size (screen units), restored at the next start.
 constexpr const char* kWindowWidthKey = "WINDOW_WIDTH";
 constexpr const char* kWindowHeightKey = "WINDOW_HEIGHT";
+// Stops (levels) in a group: the world builder's section count.
+constexpr int kLevelsPerGroup = 6;
 }  // namespace
 
 GameSession::GameSession(Options options, std::string dataDir)
@@ -116,9 +122,67 @@ bool GameSession::Start(std::string& error) {
         if (onLevelEnded) onLevelEnded(l);
     };
 
+    if (opt_.startLevel > 0 && !StartAtLevel(error)) return false;
+    KeepVehicleType();
     engine::SceneManager::LoadSceneNow(first);
-    if (opt_.autoplay) autoplay_ = std::make_unique<Autoplay>(opt_.seed, sc.rewardedAvailable);
+    if (opt_.autoplay) {
+        autoplay_ = std::make_unique<Autoplay>(opt_.seed, sc.rewardedAvailable);
+        autoplay_->minFill = opt_.fillMin;
+        autoplay_->maxFill = opt_.fillMax;
+        autoplay_->reactionS = opt_.reactionS;
+        autoplay_->share = opt_.fillShare;
+    }
     return true;
+}
+
+bool GameSession::StartAtLevel(std::string& error) {
+    if (engine::Prefs::HasKey(KeyName(Data::Level))) {
+        error = "--start-level starts a fresh save, but \"" + dataDir_ +
+                "\" already holds one; give an empty folder with --data-dir";
+        failureCode_ = 2;
+        return false;
+    }
+    auto table = engine::Resources::LoadAsset<LevelTable>(content::kLevelTableAsset);
+    const int recipeCount = table ? static_cast<int>(table->levels.size()) : 0;
+    const std::vector<VehicleType> order = table ? table->vehicleTypeOrder : std::vector<VehicleType>{};
+    const int level = opt_.startLevel;
+    const int group = (level - 1) / kLevelsPerGroup;  // 0-based
+    // The vehicle type follows the authored order, then a draw at each group change that never
+    // repeats the previous type, as the controller does when a group is won.
+    int orderIdx = 0;
+    int typeIdx = order.empty() ? 0 : static_cast<int>(order[0]);
+    for (int g = 1; g <= group; ++g) {
+        if (g < static_cast<int>(order.size())) {
+            orderIdx = g;
+            typeIdx = static_cast<int>(order[static_cast<size_t>(g)]);
+            continue;
+        }
+        int draw = engine::Random::Range(0, kVehicleTypeCount);
+        while (draw == typeIdx) draw = engine::Random::Range(0, kVehicleTypeCount);
+        typeIdx = draw;
+        orderIdx = static_cast<int>(order.size());
+    }
+    TData::Set(Data::Level, level);
+    TData::Set(Data::VehicleTypeOrderIdx, orderIdx);
+    TData::Set(Data::VehicleTypeIdx, typeIdx);
+    // The group's recipe sequence as its first level draws it (authored groups need none).
+    if (recipeCount > 0) {
+        std::string lastLevels;
+        bool drew = false;
+        GameController::BuildRecipeSequence(group * kLevelsPerGroup + 1, kLevelsPerGroup, recipeCount, lastLevels, drew);
+        if (drew) TData::Set(Data::LastLevel, lastLevels);
+    }
+    return true;
+}
+
+void GameSession::KeepVehicleType() {
+    if (!opt_.vehicle) return;
+    // An order position past the authored order makes the controller read the saved type.
+    auto table = engine::Resources::LoadAsset<LevelTable>(content::kLevelTableAsset);
+    const int past = table ? static_cast<int>(table->vehicleTypeOrder.size()) : 0;
+    const int type = static_cast<int>(*opt_.vehicle);
+    if (TData::Get<int>(Data::VehicleTypeIdx) != type) TData::Set(Data::VehicleTypeIdx, type);
+    if (TData::Get<int>(Data::VehicleTypeOrderIdx) != past) TData::Set(Data::VehicleTypeOrderIdx, past);
 }
 
 bool GameSession::Step() {
@@ -126,6 +190,9 @@ bool GameSession::Step() {
     if (opt_.frames >= 0 && frame_ >= opt_.frames) return false;
     if (opt_.levels > 0 && observer_->levelsEnded() >= opt_.levels) return false;
     if (!platform_->PumpEvents()) return false;  // the window was closed: the app-quit path
+    if (stalled_) return false;
+    // A group change saved a new vehicle type in the last frame; the next group loads from it.
+    KeepVehicleType();
     if (autoplay_) autoplay_->BeforeFrame();
     // Play runs at the full pace; anything else (home, menus, end screens) at the idle pace.
     platform_->SetIdlePace(GameController::IsPlaying() ? 0 : opt_.idleFps);
@@ -136,6 +203,14 @@ bool GameSession::Step() {
     observer_->AfterFrame();
     report_.AddFrame(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     ++frame_;
+    if (autoplay_ && observer_->quietSeconds() >= kStallSeconds) {
+        engine::Log::Error("app", "level " + std::to_string(GameController::Level) + " stalled: no boarding, no departure " +
+                                      "and no state change for " + std::to_string(static_cast<int>(kStallSeconds)) +
+                                      " s of play");
+        stalled_ = true;
+        observer_->RecordStall();
+        return false;
+    }
     return true;
 }
 
@@ -154,7 +229,7 @@ int GameSession::Finish() {
     rt_->Quit();
     if (!opt_.reportPath.empty() && !report_.Write(opt_.reportPath, opt_.seed, opt_.headless)) code = 1;
     engine::Prefs::Close();
-    return code;
+    return stalled_ ? 3 : code;
 }
 
 }  // namespace rushstop

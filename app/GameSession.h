@@ -34,8 +34,14 @@ public:
     int failureCode() const { return failureCode_; }
     // One frame. False once the run should end (quit, window closed, --frames or --levels met).
     bool Step();
-    // Screenshot, app quit, report. Returns the exit code (0, or 1 when an output failed).
+    // Screenshot, app quit, report. Returns the exit code: 0; 1 when an output failed; 3 when
+    // the level stalled (see kStallSeconds).
     int Finish();
+
+    // With --autoplay, this many seconds of play without a boarding, a departure or a state
+    // change end the run: a game that cannot go on must not look like a long level.
+    static constexpr double kStallSeconds = 60.0;
+    bool stalled() const { return stalled_; }
 
     RunReport& report() { return report_; }
     LevelObserver* levels() { return observer_.get(); }
@@ -55,6 +61,13 @@ private:
     long frame_ = 0;
     bool finished_ = false;
     int failureCode_ = 1;
+    bool stalled_ = false;
+
+    // --start-level: writes a fresh save at that level, its group set up as if earlier groups
+    // had been won. False with `error` set when the data folder already holds a save.
+    bool StartAtLevel(std::string& error);
+    // --vehicle: the saved group vehicle type, kept at the chosen one across group changes.
+    void KeepVehicleType();
 };
 
 }  // namespace rushstop

@@ -104,6 +104,31 @@ const std::vector<Flag>& Flags() {
          "redraw rate while nothing is played (home, menus, end screens; default 30): the window sleeps "
          "between frames and wakes at once for a click or key; play always runs at the full rate",
          Number<int>(&Options::idleFps, 1, 60, "a whole number 1 to 60")},
+        {"--autoplay-fill", "LO:HI", "with --autoplay: target fill range per vehicle (default 0.8:1.03)",
+         [](Options& o, const std::string& v) -> std::string {
+             auto colon = v.find(':');
+             float lo = 0, hi = 0;
+             if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), lo) ||
+                 !ParseNumber(v.substr(colon + 1), hi) || !(lo > 0.f) || !(lo <= hi) || !(hi <= 2.f))
+                 return "needs LO:HI with 0 < LO <= HI <= 2, got \"" + v + "\"";
+             o.fillMin = lo;
+             o.fillMax = hi;
+             return "";
+         }},
+        {"--autoplay-reaction", "S", "with --autoplay: let go S seconds after deciding (0 = perfect)",
+         Number<float>(&Options::reactionS, 0.f, 10.f, "seconds from 0 to 10")},
+        {"--autoplay-share", "", "with --autoplay: each vehicle takes at least its share of the crowd",
+         Switch(&Options::fillShare)},
+        {"--start-level", "N", "a fresh save starts at level N, the earlier levels won",
+         Number<int>(&Options::startLevel, 1, 100000, "a level number from 1 to 100000")},
+        {"--vehicle", "TYPE", "every group's vehicle type: Bus, Boat or Train (lab only)",
+         [](Options& o, const std::string& v) -> std::string {
+             if (v == "Bus") o.vehicle = VehicleType::Bus;
+             else if (v == "Boat") o.vehicle = VehicleType::Boat;
+             else if (v == "Train") o.vehicle = VehicleType::Train;
+             else return "takes Bus, Boat or Train, got \"" + v + "\"";
+             return "";
+         }},
         {"--help", "", "this text", Switch(&Options::help)},
     };
     return flags;
@@ -216,6 +241,9 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         }
     }
     if (o.levels > 0 && !o.autoplay) r.error = "--levels only makes sense with --autoplay";
+    if (r.error.empty() && !o.autoplay &&
+        (o.fillShare || o.reactionS > 0.f || o.fillMin != Options{}.fillMin || o.fillMax != Options{}.fillMax))
+        r.error = "the --autoplay-... flags only make sense with --autoplay";
     if (r.error.empty()) r.error = CheckOutputFile("--report", o.reportPath);
     if (r.error.empty()) r.error = CheckOutputFile("--screenshot", o.screenshotPath);
     std::error_code ec;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "game/GameState.h"
+
 namespace rushstop {
 
 struct Options {
@@ -33,6 +35,12 @@ struct Options {
     std::string scene;        // a registered sandbox scene to open instead of the game
     int width = 0, height = 0;  // --size; 0: the saved window size, else 540 x 960
     int idleFps = 30;         // frames a second of a window showing no play (1 to 60)
+    // Autoplay policy (the balance lab plays the same levels with different players).
+    float fillMin = 0.8f, fillMax = 1.03f;  // target fill range per vehicle (share of capacity)
+    float reactionS = 0.f;    // seconds between deciding to let go and letting go
+    bool fillShare = false;   // each vehicle takes at least its share of the waiting crowd
+    int startLevel = 0;       // > 0: a fresh save starts at this level, earlier ones won
+    std::optional<VehicleType> vehicle;  // every group's vehicle type (lab only)
     bool help = false;
 };
 

@@ -38,14 +38,31 @@ std::string RunReport::ToJson(uint64_t seed, bool headless, const std::string& e
     for (const LevelRecord& l : levels_) {
         if (l.result == "won" || l.result == "skipped") ++wins;
         if (l.result == "lost") ++losses;
-        arr.push_back({{"level", l.level},
-                       {"type", l.type},
-                       {"vehicle", l.vehicle},
-                       {"result", l.result},
-                       {"vehicles", l.vehicles},
-                       {"passengers", l.passengers},
-                       {"frames", l.frames},
-                       {"money", l.money}});
+        nlohmann::ordered_json e = {{"level", l.level},       {"type", l.type},
+                                    {"vehicle", l.vehicle},   {"result", l.result},
+                                    {"vehicles", l.vehicles}, {"passengers", l.passengers},
+                                    {"frames", l.frames},     {"money", l.money},
+                                    {"group", l.group},       {"attempt", l.attempt},
+                                    {"coins", l.coins},       {"stars", l.stars},
+                                    {"chest", l.chest}};
+        if (!l.cause.empty()) {
+            e["cause"] = l.cause;
+            if (l.cause == "left_behind" || l.cause == "no_room") {
+                e["left"] = l.left;
+                e["free_seats"] = l.freeSeats;
+            }
+        }
+        auto deps = nlohmann::ordered_json::array();
+        for (const DepartureRecord& d : l.departures) {
+            nlohmann::ordered_json dj = {{"vehicle", d.vehicle},        {"capacity", d.capacity},
+                                         {"at_release", d.atRelease},   {"at_shut", d.atShut},
+                                         {"at_departure", d.atDeparture}, {"hold_s", std::round(d.holdS * 1000.0) / 1000.0},
+                                         {"rating", d.rating}};
+            if (d.alighting) dj["alighting"] = true;
+            deps.push_back(std::move(dj));
+        }
+        e["departures"] = std::move(deps);
+        arr.push_back(std::move(e));
     }
     j["levels_played"] = levels_.size();
     j["wins"] = wins;

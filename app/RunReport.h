@@ -5,6 +5,18 @@
 
 namespace rushstop {
 
+// One vehicle that left the stop during a level (counts are passengers aboard).
+struct DepartureRecord {
+    int vehicle = 0;          // its index in the level
+    int capacity = 0;
+    bool alighting = false;   // a vehicle passengers got off (crossroads), not on
+    int atRelease = 0;        // when the touch was let go, or the doors began to close otherwise
+    int atShut = 0;           // when the last door had shut
+    int atDeparture = 0;      // when it drove off (or the level ended first)
+    double holdS = 0;         // seconds the touch was held while it stood with open doors
+    std::string rating;       // the rating word shown for it; empty when none was shown
+};
+
 struct LevelRecord {
     int level = 0;            // the level number as the player sees it
     std::string type;         // the level type: Simple, Bridge, DoubleRoad, Crossroad, Bonus
@@ -14,6 +26,16 @@ struct LevelRecord {
     int passengers = 0;       // passengers the level started with
     long frames = 0;          // frames the level took
     double money = 0;         // the bank after the level
+    int group = 0;            // 1-based group of levels (a group is one world of stops)
+    int attempt = 1;          // 1 for the first try of this level in the run
+    double coins = 0;         // bank change during this attempt's play
+    int stars = 0;            // stars the level earned (wins only)
+    bool chest = false;       // a win that left the star chest full, ready to open
+    // Losses: burst, left_behind, no_room, struck, stalled (or other); empty otherwise.
+    std::string cause;
+    int left = 0;             // left_behind / no_room: passengers no vehicle took
+    int freeSeats = 0;        // ... and the seats still free when the last vehicle left
+    std::vector<DepartureRecord> departures;
 };
 
 class RunReport {

@@ -31,6 +31,18 @@ TEST(Options, GoodFlags) {
     EXPECT_EQ(r.options.cohort, "B");
     EXPECT_EQ(r.options.screenshotPath, "s.png");
     EXPECT_FALSE(Parse({}).options.rewarded.has_value()) << "unset means: on in a window, off headless";
+
+    auto p = Parse({"--autoplay", "--autoplay-fill", "0.85:0.97", "--autoplay-reaction=0.25", "--autoplay-share",
+                    "--start-level", "13", "--vehicle", "Boat"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_FLOAT_EQ(p.options.fillMin, 0.85f);
+    EXPECT_FLOAT_EQ(p.options.fillMax, 0.97f);
+    EXPECT_FLOAT_EQ(p.options.reactionS, 0.25f);
+    EXPECT_TRUE(p.options.fillShare);
+    EXPECT_EQ(p.options.startLevel, 13);
+    EXPECT_EQ(p.options.vehicle, VehicleType::Boat);
+    EXPECT_FALSE(Parse({}).options.vehicle.has_value());
+    EXPECT_NE(Usage().find("--autoplay-share"), std::string::npos);
 }
 
 TEST(Options, WrongFlagsAreRejectedWithAMessage) {
@@ -40,6 +52,11 @@ TEST(Options, WrongFlagsAreRejectedWithAMessage) {
         {"--bogus"},          {"--frames"},          {"--frames", "ten"}, {"--frames", "-1"},
         {"--seed", "1.5"},    {"--rewarded", "yes"}, {"--levels", "0"},   {"--levels", "2"},  // no --autoplay
         {"--headless=1"},     {"--data-dir", ""},
+        {"--autoplay", "--autoplay-fill", "0.9"},      {"--autoplay", "--autoplay-fill", "0.9:0.8"},
+        {"--autoplay", "--autoplay-fill", "0:0.5"},    {"--autoplay", "--autoplay-fill", "a:b"},
+        {"--autoplay", "--autoplay-reaction", "-1"},   {"--autoplay", "--autoplay-share=1"},
+        {"--autoplay-share"},                          {"--start-level", "0"},
+        {"--vehicle", "Car"},                          {"--vehicle", "bus"},
         // a value that is the next flag, empty values, outputs that cannot be written at exit
         {"--report", "--headless"}, {"--data-dir", "--autoplay"}, {"--scene", "-h"},
         {"--report", ""}, {"--scene", ""}, {"--cohort", ""}, {"--screenshot="},

@@ -1,0 +1,274 @@
+// The run report's level entries, played through the real main scene: a win, a left-behind
+// loss and a burst, each field checked against what happened at the stop; --start-level lands in
+// the level's group; a level with no vehicle is a stall (exit code 3), not a long level.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/GameSession.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UISystem.h"
+#include "game/Data.h"
+#include "game/GameController.h"
+#include "game/TData.h"
+#include "vehicles/VehicleMovement.h"
+#include "vehicles/VehicleSpawner.h"
+
+using namespace rushstop;
+
+namespace {
+std::string FreshDir(const std::string& name) {
+    std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-report-" + name + "-" +
+                      std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+Options Headless(uint64_t seed = 5) {
+    Options o;
+    o.headless = true;
+    o.seed = seed;
+    o.rewarded = false;
+    return o;
+}
+
+// A player's finger on a real session: presses and releases go through engine::Input.
+class Player {
+public:
+    Player(const Options& o, const std::string& dir) : s(o, dir) {
+        std::string error;
+        started = s.Start(error);
+        EXPECT_TRUE(started) << error;
+    }
+    // Steps until `done` or `maxFrames`; false when it never came.
+    template <class F>
+    bool Until(F done, int maxFrames = 60 * 120) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            if (!s.Step()) return done();
+        }
+        return done();
+    }
+    void Press() { engine::Input::Queue({engine::PointerAction::Press, Spot()}); }
+    void Release() { engine::Input::Queue({engine::PointerAction::Release, Spot()}); }
+    void Tap() {
+        Press();
+        s.Step();
+        Release();
+        s.Step();
+    }
+    // Taps the named button where it shows, when nothing covers it.
+    bool TapButton(const std::string& name) {
+        for (engine::Button* b : engine::FindObjectsOfType<engine::Button>()) {
+            if (b->gameObject()->name != name || !b->isActiveAndEnabled() || !b->IsInteractable()) continue;
+            auto* rt = b->GetComponent<engine::RectTransform>();
+            if (!rt) continue;
+            glm::vec2 c = rt->screenRect().center();
+            auto hits = engine::EventSystem::RaycastAll(c);
+            if (hits.empty() || !hits.front().gameObject->transform()->IsChildOf(b->transform())) continue;
+            engine::Input::Queue({engine::PointerAction::Press, c});
+            s.Step();
+            engine::Input::Queue({engine::PointerAction::Release, c});
+            s.Step();
+            return true;
+        }
+        return false;
+    }
+    static vehicles::VehicleMovement* Bus() {
+        auto* sp = vehicles::VehicleSpawner::Instance();
+        return sp ? sp->currentBus.get() : nullptr;
+    }
+    static bool Loading() {
+        vehicles::VehicleMovement* b = Bus();
+        return b && b->type == BusType::In && b->isStopped() && !b->openDoors.empty() && GameController::IsPlaying();
+    }
+    // From the title screen to the first vehicle standing open at the stop.
+    void StartLevel() {
+        ASSERT_TRUE(Until([] { return GameController::IsStarting(); }));
+        s.Step();
+        Tap();
+        ASSERT_TRUE(Until([] { return GameController::IsPlaying(); }));
+        ASSERT_TRUE(Until(&Player::Loading));
+    }
+    // The lose screen's way on (waits for it to show).
+    void LeaveLoseScreen() {
+        ASSERT_TRUE(Until([this] { return s.levels()->levelsEnded() > 0 || TapButton("NoThanksButton"); }, 60 * 30));
+        ASSERT_TRUE(Until([this] { return s.levels()->levelsEnded() > 0; }, 60 * 10));
+    }
+
+    GameSession s;
+    bool started = false;
+
+private:
+    static glm::vec2 Spot() {
+        const float w = static_cast<float>(engine::Screen::width());
+        const float h = static_cast<float>(engine::Screen::height());
+        for (glm::vec2 p : {glm::vec2{w * 0.5f, h * 0.45f}, glm::vec2{w * 0.5f, h * 0.3f}, glm::vec2{w * 0.3f, h * 0.55f}})
+            if (!engine::EventSystem::IsPointerOverUIObject(p)) return p;
+        return {w * 0.5f, h * 0.45f};
+    }
+};
+}  // namespace
+
+TEST(RunReportScenario, AWonLevelRecordsItsDepartureRatingStarsAndCoins) {
+    Player p(Headless(), FreshDir("won"));
+    ASSERT_TRUE(p.started);
+    p.StartLevel();
+    // Level 1: one bus takes the whole crowd; hold until the doors close on their own.
+    p.Press();
+    ASSERT_TRUE(p.Until([&] { return p.s.levels()->levelsEnded() == 1; }));
+    p.Release();
+    ASSERT_EQ(p.s.report().levels().size(), 1u);
+    const LevelRecord& l = p.s.report().levels()[0];
+    EXPECT_EQ(l.result, "won");
+    EXPECT_EQ(l.level, 1);
+    EXPECT_EQ(l.group, 1);
+    EXPECT_EQ(l.attempt, 1);
+    EXPECT_EQ(l.cause, "");
+    ASSERT_EQ(l.departures.size(), 1u);
+    const DepartureRecord& d = l.departures[0];
+    EXPECT_EQ(d.vehicle, 0);
+    EXPECT_EQ(d.atRelease, l.passengers) << "the doors closed when the last passenger boarded";
+    EXPECT_GE(d.atShut, d.atRelease);
+    EXPECT_GE(d.atDeparture, d.atShut);
+    EXPECT_LE(d.atDeparture, d.capacity);
+    EXPECT_GT(d.holdS, 0.5);
+    EXPECT_FALSE(d.rating.empty());
+    EXPECT_EQ(l.stars, d.rating == "BAD" ? 1 : d.rating == "GOOD" ? 2 : 3);
+    EXPECT_GT(l.coins, 0);
+    EXPECT_DOUBLE_EQ(l.coins, l.money) << "a fresh bank: everything in it was earned in this level";
+}
+
+TEST(RunReportScenario, LettingGoEarlyLeavesPassengersBehindWithSeatsFree) {
+    Player p(Headless(), FreshDir("left"));
+    ASSERT_TRUE(p.started);
+    p.StartLevel();
+    p.Press();
+    ASSERT_TRUE(p.Until([] { return Player::Bus()->passengerCount >= 8; }));
+    const int atLetGo = Player::Bus()->passengerCount;
+    p.Release();
+    ASSERT_TRUE(p.Until([] { return GameController::IsGameOver(); }));
+    p.LeaveLoseScreen();
+    ASSERT_EQ(p.s.report().levels().size(), 1u);
+    const LevelRecord& l = p.s.report().levels()[0];
+    EXPECT_EQ(l.result, "lost");
+    EXPECT_EQ(l.cause, "left_behind");
+    ASSERT_EQ(l.departures.size(), 1u);
+    const DepartureRecord& d = l.departures[0];
+    EXPECT_EQ(d.atRelease, atLetGo);
+    EXPECT_GE(d.atShut, d.atRelease);
+    EXPECT_EQ(l.left, l.passengers - d.atDeparture);
+    EXPECT_EQ(l.freeSeats, d.capacity - d.atDeparture);
+    EXPECT_LE(l.left, l.freeSeats);
+    EXPECT_EQ(l.stars, 0);
+    const std::string json = p.s.report().ToJson(5, true);
+    EXPECT_NE(json.find("\"cause\": \"left_behind\""), std::string::npos);
+    EXPECT_NE(json.find("\"free_seats\": " + std::to_string(l.freeSeats)), std::string::npos);
+    EXPECT_NE(json.find("\"at_release\": " + std::to_string(atLetGo)), std::string::npos);
+}
+
+TEST(RunReportScenario, OverfillingBurstsAndTheReplayIsTheSecondAttempt) {
+    // Level 2 has more passengers than one bus holds: the autoplay aiming past full bursts it.
+    Options o = Headless();
+    o.autoplay = true;
+    o.levels = 2;
+    o.fillMin = o.fillMax = 1.5f;
+    o.startLevel = 2;
+    GameSession s(o, FreshDir("burst"));
+    std::string error;
+    ASSERT_TRUE(s.Start(error)) << error;
+    while (s.Step()) {
+    }
+    EXPECT_EQ(s.Finish(), 0);
+    ASSERT_EQ(s.report().levels().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const LevelRecord& l = s.report().levels()[static_cast<size_t>(i)];
+        SCOPED_TRACE("entry " + std::to_string(i + 1));
+        EXPECT_EQ(l.level, 2);
+        EXPECT_EQ(l.attempt, i + 1);
+        EXPECT_EQ(l.result, "lost");
+        EXPECT_EQ(l.cause, "burst");
+        EXPECT_TRUE(l.departures.empty()) << "the burst bus never left";
+    }
+}
+
+// The group and the vehicle type of a late level, as the saved order sets them, and its recipe
+// drawn for the whole group.
+TEST(RunReportScenario, StartLevelLandsInTheLevelsGroup) {
+    struct Case {
+        int level;
+        int group;
+        const char* vehicle;  // empty: drawn, anything but the previous group's
+    };
+    for (const Case& c : {Case{8, 2, "Boat"}, Case{21, 4, "Boat"}, Case{27, 5, ""}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        Options o = Headless(3);  // seed 3 draws a Bus group (no trains can be played yet)
+        o.autoplay = true;
+        o.levels = 1;
+        o.startLevel = c.level;
+        GameSession s(o, FreshDir("start" + std::to_string(c.level)));
+        std::string error;
+        ASSERT_TRUE(s.Start(error)) << error;
+        while (s.Step()) {
+        }
+        ASSERT_EQ(s.report().levels().size(), 1u);
+        const LevelRecord& l = s.report().levels()[0];
+        EXPECT_EQ(l.level, c.level);
+        EXPECT_EQ(l.group, c.group);
+        EXPECT_EQ(l.attempt, 1);
+        EXPECT_GT(l.vehicles, 0);
+        EXPECT_GT(l.passengers, 0);
+        if (*c.vehicle) EXPECT_EQ(l.vehicle, c.vehicle);
+        else EXPECT_NE(l.vehicle, "Boat") << "group 4 was a Boat group";
+        if (c.level > 24) {
+            // Past the authored recipes the group's sequence is saved, one recipe per stop.
+            std::string seq = TData::Get<std::string>(Data::LastLevel);
+            EXPECT_EQ(std::count(seq.begin(), seq.end(), ' '), 5) << seq;
+        }
+        s.Finish();
+    }
+    // A save in use is never overwritten.
+    const std::string used = FreshDir("used");
+    {
+        Options o = Headless();
+        GameSession s(o, used);
+        std::string error;
+        ASSERT_TRUE(s.Start(error)) << error;
+        for (int i = 0; i < 5; ++i) s.Step();
+        TData::Set(Data::Level, 4);
+        s.Finish();
+    }
+    Options o = Headless();
+    o.startLevel = 9;
+    GameSession s(o, used);
+    std::string error;
+    EXPECT_FALSE(s.Start(error));
+    EXPECT_NE(error.find("--start-level"), std::string::npos) << error;
+}
+
+TEST(RunReportScenario, ALevelWithNoVehicleStallsAndExitsWithThree) {
+    // There are no trains yet: a train group has nothing at the stop and nobody to carry.
+    Options o = Headless();
+    o.autoplay = true;
+    o.levels = 3;
+    o.vehicle = VehicleType::Train;
+    o.frames = 60L * 60 * 5;  // the detector must fire long before this
+    GameSession s(o, FreshDir("stall"));
+    std::string error;
+    ASSERT_TRUE(s.Start(error)) << error;
+    while (s.Step()) {
+    }
+    EXPECT_TRUE(s.stalled());
+    EXPECT_LT(s.frame(), 60L * 70) << "60 s of play after the start, not the frame limit";
+    EXPECT_EQ(s.Finish(), 3);
+    ASSERT_EQ(s.report().levels().size(), 1u);
+    EXPECT_EQ(s.report().levels()[0].result, "stalled");
+    EXPECT_EQ(s.report().levels()[0].cause, "stalled");
+    EXPECT_EQ(s.report().levels()[0].vehicle, "Train");
+}
