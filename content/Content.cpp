@@ -16,6 +16,7 @@
 #include "content/passengers/BotContent.h"
 #include "content/vehicles/VehicleContent.h"
 #include "game/LevelTable.h"
+#include "game/VehicleTypes.h"
 
 namespace content {
 namespace {
@@ -82,6 +83,13 @@ bool RegisterAllContent() {
     if (!RegisterCanvasContent(error)) return Fail(fmt::format("the rating table cannot be used: {}", error));
     RegisterWorld();
     if (!RegisterVehicleContent(error)) return Fail(fmt::format("the vehicle tuning cannot be used: {}", error));
+    // What each vehicle type spawns and drives on, checked against the registered templates
+    // and the authored order: a type that can come up without templates would be an empty level.
+    VehicleTypes::Table types;
+    if (!VehicleTypes::Load(AssetPath("vehicletypes.json"), types, error) ||
+        !VehicleTypes::Check(types, levels->vehicleTypeOrder, engine::Resources::IsRegistered, error))
+        return Fail(fmt::format("the vehicle types cannot be used: {}", error));
+    VehicleTypes::SetCurrent(types);
     RegisterPassengers();
     RegisterBots();
     if (!RegisterProgression(error)) return Fail(fmt::format("the skin catalogue cannot be used: {}", error));

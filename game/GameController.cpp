@@ -17,6 +17,7 @@
 #include "game/Constants.h"
 #include "game/Preload.h"
 #include "game/SettingsManager.h"
+#include "game/VehicleTypes.h"
 #include "util/TColor.h"
 #include "util/Tools.h"
 
@@ -177,9 +178,22 @@ void GameController::Start() {
 // Level loading
 
 VehicleType GameController::ChooseVehicleType(const std::vector<VehicleType>& order, int orderIdx, int typeIdx) {
-    if (orderIdx >= 0 && orderIdx < static_cast<int>(order.size())) return order[static_cast<size_t>(orderIdx)];
-    if (typeIdx >= 0 && typeIdx < kVehicleTypeCount) return static_cast<VehicleType>(typeIdx);
-    return VehicleType::Bus;
+    VehicleType t = VehicleType::Bus;
+    if (orderIdx >= 0 && orderIdx < static_cast<int>(order.size()))
+        t = order[static_cast<size_t>(orderIdx)];
+    else if (typeIdx >= 0 && typeIdx < kVehicleTypeCount)
+        t = static_cast<VehicleType>(typeIdx);
+    // A saved type that has no templates (content changed since the save) would be an empty
+    // level on every launch: the first type that may be drawn takes its place.
+    if (!VehicleTypes::Playable(t)) {
+        std::vector<VehicleType> drawable = VehicleTypes::Drawable();
+        if (!drawable.empty()) {
+            engine::Log::Warning(kTag, fmt::format("vehicle type {} has no templates; playing {}", ToString(t),
+                                                   ToString(drawable.front())));
+            t = drawable.front();
+        }
+    }
+    return t;
 }
 
 namespace {
@@ -358,7 +372,7 @@ void GameController::LevelCompleted() {
     RoadPoints road = Road();
     if (spawner && road.valid) {
         const bool doubleRoad = currentLevelType == LevelType::DoubleRoad;
-        if (_vehicleType == VehicleType::Train) {
+        if (VehicleTypes::IsCoupled(_vehicleType)) {
             if (spawner->HasTrain())
                 spawner->SendTrainOff(doubleRoad && spawner->TrainIdx() == 1 ? road.entry.x + 20.f : road.exit.x - 20.f);
         } else {
@@ -451,7 +465,7 @@ void GameController::OnInterstitialCallback() {
         if (auto* cars = Service<ICarSpawner>(carSpawner_)) cars->StartRoadCars();
     }
     if (!road.valid) return;
-    if (_vehicleType == VehicleType::Train) {
+    if (VehicleTypes::IsCoupled(_vehicleType)) {
         spawner->MoveTrainIntoLevel(road, currentLevelType == LevelType::DoubleRoad);
     } else {
         glm::vec3 start = road.entry;
@@ -517,9 +531,12 @@ void GameController::UpdateVehicleType() {
         TData::Set(Data::VehicleTypeIdx, static_cast<int>(_vehicleType));
         return;
     }
+    // Drawn among the types that may be drawn (each with templates: start-up checks it), never
+    // the previous group's twice running while another is allowed.
     const int prev = TData::Get<int>(Data::VehicleTypeIdx);
-    int draw = engine::Random::Range(0, kVehicleTypeCount);
-    while (draw == prev) draw = engine::Random::Range(0, kVehicleTypeCount);
+    std::vector<VehicleType> pool = VehicleTypes::Drawable();
+    if (pool.size() >= 2) std::erase_if(pool, [prev](VehicleType t) { return static_cast<int>(t) == prev; });
+    const int draw = pool.empty() ? 0 : static_cast<int>(pool[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(pool.size())))]);
     _vehicleType = static_cast<VehicleType>(draw);
     TData::Set(Data::VehicleTypeIdx, draw);
     TData::Set(Data::VehicleTypeOrderIdx, static_cast<int>(vehicleTypeOrder.size()));

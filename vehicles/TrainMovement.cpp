@@ -1,6 +1,7 @@
 #include "vehicles/TrainMovement.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "vehicles/GameLink.h"
 #include "vehicles/VehicleMovement.h"
 #include "vehicles/VehicleSpawner.h"
@@ -33,18 +34,47 @@ float TrainMovement::CarriageLength(int idx) const {
     return c->childCount() > 0 ? c->GetChild(0)->localScale().x : 0.f;
 }
 
+float TrainMovement::CarriageOffset(int idx) const {
+    engine::Transform* t = transform();
+    if (idx < 0 || idx >= t->childCount()) return 0.f;
+    return t->GetChild(idx)->localPosition().x;
+}
+
 void TrainMovement::Start() {
     VehicleSpawner* s = VehicleSpawner::Instance();
-    if (s && s->trainIdx == 1) return;  // the second head of a DoubleRoad level is placed by the spawner
+    if (s && s->trainIdx == 1) {
+        // The second head of a DoubleRoad level waits where it is until the spawner puts it on
+        // the second road and sends it off (it may wake a little before that).
+        move = false;
+        return;
+    }
+    // Arriving here puts the carriage at childIdx centred on the stopping point, the middle of
+    // the waiting crowd.
     engine::Transform* t = transform();
-    float l0 = t->childCount() > 0 ? t->GetChild(0)->localScale().x : 0.f;
     glm::vec3 stop = RoadPos(1);
-    targetPos = {stop.x - l0 - CarriageLength(childIdx) - 0.7f - 0.35f, stop.y, t->position().z};
+    targetPos = {stop.x - CarriageOffset(childIdx), stop.y, t->position().z};
+}
+
+void TrainMovement::ServeCarriage(VehicleMovement* carriage) {
+    serve_ = carriage;
+    serveFrame_ = engine::Time::frameCount();
 }
 
 void TrainMovement::Update() {
     if (!link::IsPlaying() && !link::IsLevelCompletedState() && !link::IsGameOver()) return;
     engine::Transform* t = transform();
+    if (VehicleMovement* v = serve_.get(); v && link::IsPlaying() && engine::Time::frameCount() > serveFrame_) {
+        serve_.reset();
+        if (v->transform()->parent() == t) {
+            childIdx = v->transform()->GetSiblingIndex();
+            // Turned about (the second road) the carriages trail towards -x.
+            const float side = glm::dot(t->rotation() * glm::vec3(1.f, 0.f, 0.f), glm::vec3(1.f, 0.f, 0.f)) < 0.f ? 1.f : -1.f;
+            targetPos = {RoadPos(1).x + side * CarriageOffset(childIdx), t->position().y, t->position().z};
+            move = true;
+            destroy = false;
+            isLevelTransitionTrain = false;
+        }
+    }
     if (once) {
         for (int i = 2; i < t->childCount(); ++i)
             if (auto* v = t->GetChild(i)->gameObject()->GetComponent<VehicleMovement>()) v->canMove = false;

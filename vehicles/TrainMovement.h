@@ -5,8 +5,11 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 
 namespace vehicles {
+
+class VehicleMovement;
 
 class TrainMovement : public engine::Component {
     RS_COMPONENT(TrainMovement)
@@ -26,6 +29,15 @@ public:
     void UpdateTrainSpawnPos();
     // Body length (child 0's local x scale) of the carriage at `idx`, 0 when absent.
     float CarriageLength(int idx) const;
+    // Local x of the carriage at `idx` (its centre behind the head's nose), 0 when absent.
+    float CarriageOffset(int idx) const;
+    // After a revive: drive (either way) until `carriage` stands centred at the stop, then
+    // open it. Taken up on the next frame, once the burst carriage has left the hierarchy.
+    void ServeCarriage(VehicleMovement* carriage);
+
+private:
+    engine::Ref<VehicleMovement> serve_;
+    int serveFrame_ = 0;
 };
 
 }  // namespace vehicles

@@ -9,6 +9,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Animator.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/VehicleTypes.h"
 #include "passengers/People.h"
 #include "vehicles/BusBlow.h"
 #include "vehicles/Door.h"
@@ -220,7 +221,7 @@ void VehicleMovement::ShowPopUp() {
         link::AddLevelMoney(moneyValue);
     }
     if (multiplier > 3 && !link::CounterTestingWheeling() && !link::CounterVersion() &&
-        link::CurrentVehicleType() != VehicleType::Train && m_WheelingEffect)
+        !VehicleTypes::IsCoupled(link::CurrentVehicleType()) && m_WheelingEffect)
         m_WheelingEffect->LaunchWheelingEffect();
 }
 

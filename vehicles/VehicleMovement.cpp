@@ -12,6 +12,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Animator.h"
+#include "game/VehicleTypes.h"
 #include "passengers/People.h"
 #include "passengers/PeopleSpawner.h"
 #include "vehicles/BusBlow.h"
@@ -31,7 +32,7 @@ constexpr float kHoldSlack = 1e-4f;  // seconds
 engine::Transform* Child(engine::Transform* t, const char* name) { return t ? t->Find(name) : nullptr; }
 
 bool IsDoubleRoad() { return link::CurrentLevelType() == LevelType::DoubleRoad; }
-bool IsTrain() { return link::CurrentVehicleType() == VehicleType::Train; }
+bool IsTrain() { return VehicleTypes::IsCoupled(link::CurrentVehicleType()); }
 
 glm::vec3 RoadPos(int i) {
     engine::Transform* t = link::RoadPoint(i);

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
+#include "game/VehicleTypes.h"
 #include "passengers/People.h"
 #include "passengers/PeopleSpawner.h"
 #include "vehicles/GameLink.h"
@@ -18,7 +19,7 @@ namespace vehicles {
 
 namespace {
 bool IsLevel(LevelType t) { return link::CurrentLevelType() == t; }
-bool IsTrain() { return link::CurrentVehicleType() == VehicleType::Train; }
+bool IsTrain() { return VehicleTypes::IsCoupled(link::CurrentVehicleType()); }
 glm::vec3 RoadPos(int i) {
     engine::Transform* t = link::RoadPoint(i);
     return t ? t->position() : glm::vec3(0.f);
@@ -64,6 +65,9 @@ void VehicleSpawner::OnDestroy() {
 
 int VehicleSpawner::SpawnBuses(const std::vector<::VehicleData>& vehicleDatas) {
     trainList.clear();
+    // A fresh list is served from its first head: an index left over from an earlier DoubleRoad
+    // level of this scene would wake the wrong head (or none) and stall the level.
+    trainIdx = 0;
     if (!isEnvInit) {
         link::BuildEnvironment();
         isEnvInit = true;
@@ -84,12 +88,10 @@ int VehicleSpawner::SpawnBus(int _Index, const ::VehicleData& vehicleData) {
     const bool crossroad = IsLevel(LevelType::Crossroad);
     const bool bonus = IsLevel(LevelType::Bonus);
     // 1-2. Template.
-    const std::vector<Template>* list = nullptr;
-    switch (link::CurrentVehicleType()) {
-        case VehicleType::Bus: list = doubleRoad && _Index == 1 ? &secondRoadBusPf : bonus ? &bonusBusPfs : &busPfs; break;
-        case VehicleType::Boat: list = doubleRoad && _Index == 1 ? &secondRoadBoatPfs : bonus ? &bonusBoatPfs : &boatPfs; break;
-        case VehicleType::Train: list = doubleRoad && _Index == 1 ? &secondRoadTrainPfs : bonus ? &bonusTrainPfs : &trainPfs; break;
-    }
+    const int type = static_cast<int>(link::CurrentVehicleType());
+    const TypeTemplates* pfs = type >= 0 && type < kVehicleTypeCount ? &typePfs[static_cast<size_t>(type)] : nullptr;
+    const std::vector<Template>* list =
+        !pfs ? nullptr : doubleRoad && _Index == 1 ? &pfs->secondRoadPfs : bonus ? &pfs->bonusPfs : &pfs->pfs;
     if (!list || list->empty()) {
         engine::Log::Error("vehicles", "no vehicle template for this level; nothing spawned");
         return 0;
@@ -229,13 +231,12 @@ void VehicleSpawner::MoveNextBus() {
             if (trainIdx >= 0 && trainIdx < static_cast<int>(trainList.size()))
                 if (TrainMovement* head = trainList[trainIdx]) {
                     engine::Transform* ht = head->transform();
-                    ht->SetPositionAndRotation({RoadPos(2).x, ht->position().y, 1.2f},
+                    ht->SetPositionAndRotation({RoadPos(2).x, ht->position().y, secondRoadTrainZ},
                                                engine::Transform::EulerToQuat({0.f, 180.f, 0.f}));
-                    float l0 = ht->childCount() > 0 ? ht->GetChild(0)->localScale().x : 0.f;
-                    float lc = 0.f;
-                    if (ht->childCount() > 2 && ht->GetChild(2)->childCount() > 0)
-                        lc = ht->GetChild(2)->GetChild(0)->localScale().x;
-                    head->targetPos = {2.f * l0 + lc + RoadPos(1).x, ht->position().y, 1.2f};
+                    // Turned about, the carriage trails towards -x: the head stops that far
+                    // past the stopping point, so the carriage stands centred on the waiting crowd.
+                    head->targetPos = {RoadPos(1).x + head->CarriageOffset(head->childIdx), ht->position().y,
+                                       secondRoadTrainZ};
                     head->move = true;
                 }
         } else {
@@ -366,7 +367,16 @@ void VehicleSpawner::SpawnBalloons(VehicleMovement* bus) {
     }
 }
 
-void VehicleSpawner::OnLevelCompleted() { busList.clear(); }
+void VehicleSpawner::OnLevelCompleted() {
+    busList.clear();
+    // Every head of the finished level goes with its carriages (a DoubleRoad level has one per
+    // vehicle; left behind, an empty locomotive would be taken for the next level's train).
+    for (auto& h : trainList)
+        if (h) engine::Destroy(h->gameObject());
+    trainList.clear();
+    if (trainParent) engine::Destroy(trainParent->gameObject());
+    trainParent.reset();
+}
 
 // ---- the game controller's view ----
 
@@ -382,10 +392,18 @@ void VehicleSpawner::SendOffRoad(bool old, float targetX) {
     v->moveRight = true;
 }
 
-bool VehicleSpawner::HasTrain() const { return engine::FindObjectOfType<TrainMovement>(true) != nullptr; }
+TrainMovement* VehicleSpawner::ServedHead() const {
+    if (!trainList.empty()) {
+        if (trainIdx >= 0 && trainIdx < static_cast<int>(trainList.size())) return trainList[trainIdx].get();
+        return nullptr;
+    }
+    return trainParent ? trainParent->gameObject()->GetComponent<TrainMovement>() : nullptr;
+}
+
+bool VehicleSpawner::HasTrain() const { return ServedHead() != nullptr; }
 
 void VehicleSpawner::SendTrainOff(float targetX) {
-    TrainMovement* tm = engine::FindObjectOfType<TrainMovement>(true);
+    TrainMovement* tm = ServedHead();
     if (!tm) return;
     glm::vec3 p = tm->transform()->position();
     tm->targetPos = {targetX, p.y, p.z};
@@ -402,12 +420,7 @@ void VehicleSpawner::SetFirstVehicleType(BusType t) {
 }
 
 void VehicleSpawner::MoveTrainIntoLevel(const RoadPoints& road, bool doubleRoad) {
-    TrainMovement* tm = nullptr;
-    if (doubleRoad) {
-        if (trainIdx >= 0 && trainIdx < static_cast<int>(trainList.size())) tm = trainList[trainIdx];
-    } else {
-        tm = engine::FindObjectOfType<TrainMovement>(true);
-    }
+    TrainMovement* tm = ServedHead();
     if (!tm) return;
     bool firstLong = !busList.empty() && busList[0] && busList[0]->trainType == TrainType::Long;
     glm::vec3 p = tm->transform()->position();
@@ -430,15 +443,43 @@ int VehicleSpawner::CurrentBusCapacity() const { return currentBus ? currentBus-
 void VehicleSpawner::ReplaceCurrentBus() {
     VehicleMovement* v = currentBus;
     if (!v) return;
+    if (!IsTrain()) {
+        SpawnBus(v->levelIdx, v->VehicleData);
+        DestroyCurrentBus();
+        return;
+    }
+    // Trains: the fresh carriage is coupled behind the last one (or, on a DoubleRoad level, to a
+    // head of its own that takes the old head's place), and the head brings the next carriage
+    // to serve to the stop: nothing else would move it, and the revived level would stand still.
+    TrainMovement* oldHead = v->transform()->parent() ? v->transform()->parent()->gameObject()->GetComponent<TrainMovement>()
+                                                      : nullptr;
     SpawnBus(v->levelIdx, v->VehicleData);
     DestroyCurrentBus();
+    if (IsLevel(LevelType::DoubleRoad)) {
+        TrainMovement* fresh = trainList.empty() ? nullptr : trainList.back().get();
+        if (!fresh) return;
+        trainList.pop_back();
+        auto it = std::find_if(trainList.begin(), trainList.end(),
+                               [oldHead](const engine::Ref<TrainMovement>& h) { return h.get() == oldHead; });
+        if (it != trainList.end()) *it = fresh; else trainList.push_back(fresh);
+        if (oldHead) engine::Destroy(oldHead->gameObject());
+        // Each vehicle has its own head, served in vehicle order: the replacement is served
+        // next, in the failed one's place.
+        if (!busList.empty()) std::rotate(busList.rbegin(), busList.rbegin() + 1, busList.rend());
+        fresh->gameObject()->SetActive(true);
+        return;
+    }
+    if (oldHead && !busList.empty()) oldHead->ServeCarriage(busList[0]);
 }
 
 // ---- train operations ----
 
 void VehicleSpawner::SpawnTrainHead() {
-    if (!IsTrain() || !trainParentPf) return;
-    engine::GameObject* head = engine::Instantiate(trainParentPf.get(), RoadPos(0), glm::quat(1.f, 0.f, 0.f, 0.f), nullptr);
+    if (!IsTrain()) return;
+    const int type = static_cast<int>(link::CurrentVehicleType());
+    engine::GameObject* pf = typePfs[static_cast<size_t>(type)].headPf.get();
+    if (!pf) return;
+    engine::GameObject* head = engine::Instantiate(pf, RoadPos(0), glm::quat(1.f, 0.f, 0.f, 0.f), nullptr);
     trainParent = head->transform();
     trainCurrPos = trainParent->childCount() > 0 ? trainParent->GetChild(0)->localScale().x : 0.f;
 }

@@ -3,6 +3,7 @@
 // road one at a time. It also keeps the two side walls at the stop, the "Bin" holder for
 // passengers taken out of play, the haptic rate limit, the emoji burst of a lost level and the
 // roof balloons. A scene singleton: VehicleSpawner::Instance().
+#include <array>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -35,9 +36,14 @@ class VehicleSpawner : public SingletonMB<VehicleSpawner>, public IVehicleSpawne
 public:
     using Template = engine::Ref<engine::GameObject>;
 
-    std::vector<Template> busPfs, boatPfs, trainPfs;
-    std::vector<Template> secondRoadBusPf, secondRoadBoatPfs, secondRoadTrainPfs;
-    std::vector<Template> bonusBusPfs, bonusBoatPfs, bonusTrainPfs;
+    // The templates of one vehicle type (from its row of the vehicle-type table): indexed by
+    // VehicleData.index; the second road's and the bonus levels' own lists; the train head the
+    // vehicles are coupled behind, when the type is a train.
+    struct TypeTemplates {
+        std::vector<Template> pfs, secondRoadPfs, bonusPfs;
+        Template headPf;
+    };
+    std::array<TypeTemplates, kVehicleTypeCount> typePfs;
     std::vector<glm::vec4> busColors;
     std::vector<glm::vec4> doorColors;  // same indexing as busColors
     glm::vec4 busExpndColor{1.f, 0.f, 0.f, 1.f};
@@ -63,8 +69,8 @@ public:
     Template balloonPf;
     engine::Ref<engine::GameObject> bin;
     float secondRoadBusZ = 1.f;
-    // Train levels.
-    Template trainParentPf;
+    float secondRoadTrainZ = 1.2f;  // z of the second road's train head (its line, not its body)
+    // Train levels (the head template is typePfs[Train].headPf).
     engine::Ref<engine::Transform> trainParent;
     std::vector<engine::Ref<TrainMovement>> trainList;
     int trainIdx = 0;
@@ -110,6 +116,8 @@ public:
     void SpawnTrainHead();
     void SpawnTrainTrails(VehicleMovement* bus);
     void SetTrainColor(int index);
+    // The head now being served: trainList[trainIdx] on a DoubleRoad level, else trainParent.
+    TrainMovement* ServedHead() const;
 
     // Floor area of `tf`'s chosen cabin (or its roof) divided by `footprint`, halves to even.
     static int CapacityFromArea(double area, const glm::vec3& footprint);

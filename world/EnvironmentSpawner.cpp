@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/GameController.h"
 #include "game/TData.h"
+#include "game/VehicleTypes.h"
 #include "world/CameraController.h"
 
 using engine::GameObject;
@@ -296,30 +297,44 @@ void EnvironmentSpawner::FillGap(Transform* a, Transform* b, float d) {
     } while (offset < d);
 }
 
+namespace {
+// Shows the child named `variant` of `models` and hides the others; false when none has the name.
+bool ShowVariant(Transform* models, const std::string& variant) {
+    if (!models) return false;
+    int k = -1;
+    for (int c = 0; c < models->childCount() && k < 0; ++c)
+        if (models->GetChild(c)->gameObject()->name == variant) k = c;
+    if (k < 0) return false;
+    for (int c = 0; c < models->childCount(); ++c) models->GetChild(c)->gameObject()->SetActive(c == k);
+    return true;
+}
+}  // namespace
+
+// The surfaces come from the vehicle type's row of the vehicle-type table: the route's variant
+// in every segment, the second road's on every second road of the world, and whether the
+// road's floor collider stays (boats float, nothing stands on the water).
 void EnvironmentSpawner::ChangeGroundModel(VehicleType vehicleType) {
-    const char* variant = RoadModelName;
-    if (vehicleType == VehicleType::Boat) {
-        variant = RiverModelName;
+    const VehicleTypeInfo& info = VehicleTypes::Of(vehicleType);
+    if (!info.roadFloor) {
         // The scene object "Road" (the road markers); the controller's reference when it has one.
         GameObject* road = nullptr;
         if (GameController* gc = GameController::Instance(); gc && gc->roadTf) road = gc->roadTf->gameObject();
         if (!road) road = GameObject::Find("Road");
         if (road)
             if (auto* col = road->GetComponent<engine::Collider>()) col->SetEnabled(false);
-    } else if (vehicleType == VehicleType::Train) {
-        variant = TrainRailModelName;
     }
+    for (int i = 0; i < busStopCount; ++i)
+        if (GameObject* second = GameObject::Find("secondRoad" + std::to_string(i)))
+            ShowVariant(second->transform()->Find("Models"), info.secondRoadSurface);
     if (transform()->childCount() == 0) return;
     Transform* route = transform()->GetChild(0);
     if (route->childCount() == 0) return;
+    // The variant's index in the first segment, used in every segment (all share one order).
     Transform* firstModels = route->GetChild(0)->Find("Models");
     if (!firstModels) return;
     int k = -1;
-    for (int c = 0; c < firstModels->childCount(); ++c)
-        if (firstModels->GetChild(c)->gameObject()->name == variant) {
-            k = c;
-            break;
-        }
+    for (int c = 0; c < firstModels->childCount() && k < 0; ++c)
+        if (firstModels->GetChild(c)->gameObject()->name == info.routeSurface) k = c;
     if (k < 0) return;
     for (Transform* seg : route->children()) {
         Transform* models = seg->Find("Models");

@@ -1,10 +1,12 @@
 #pragma once
-// Vehicle content: the bus and boat templates (built from primitives) and the scene's
+// Vehicle content: the bus, boat and train templates (built from primitives) and the scene's
 // VehicleSpawner with its tuning from assets/vehicles.json.
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
+
+#include "game/GameState.h"
 
 namespace engine {
 class GameObject;
@@ -35,6 +37,7 @@ struct VehicleTuning {
     float hapticDelay = 0.1f;
     float emojiDelay = 0.02f;
     float secondRoadBusZ = 1.f;
+    float secondRoadTrainZ = 1.2f;
     float frictionDynamic = 0.05f;  // the material passengers get when a vehicle blows apart
     float frictionBounce = 0.3f;
 };
@@ -54,6 +57,12 @@ const std::vector<std::string>& BusTemplatePaths();
 const std::vector<std::string>& BoatTemplatePaths();
 // The same boats centred on their lane, for the second road of a double-road level.
 const std::vector<std::string>& SecondRoadBoatTemplatePaths();
+// Train carriages (Short, Long, Long and wide) and the train head.
+const std::vector<std::string>& TrainTemplatePaths();
+inline constexpr const char* kTrainHeadPath = "Vehicles/TrainHead";
+// The train head: TrainMovement on the root; child 0 the locomotive body (x scale = its length,
+// its nose at the root), child 1 the painted part (first material takes the train colour).
+engine::GameObject* BuildTrainHead();
 
 // One vehicle template, as the content authors it. Interior floor of length x width (world
 // units, along x and z); capacity = length x width / 0.2025 rounded half to even.
@@ -72,6 +81,10 @@ struct VehicleShape {
     // this far (vehicle-local z) from the driving line, so no water shows between quay and doors.
     // 0 keeps the body centred (buses, and boats on the second road, which has no quay).
     float dockedSide = 0.f;
+    // Train carriages: the length class the head spaces them by, and an underframe as the root's
+    // first child whose x scale is the carriage's whole length (the head reads it).
+    TrainType trainType = TrainType::None;
+    bool carriage = false;
 };
 engine::GameObject* BuildVehicleTemplate(const VehicleShape& shape);
 

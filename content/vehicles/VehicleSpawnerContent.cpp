@@ -17,6 +17,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include "game/VehicleTypes.h"
 #include "vehicles/Balloon.h"
 #include "vehicles/VehicleSpawner.h"
 
@@ -61,6 +62,34 @@ const std::vector<VehicleShape>& SecondRoadBoatShapes() {
         }
         return out;
     }();
+    return shapes;
+}
+
+// Train carriages: an outer length of 10.8 (Long) or 7.5 (Short), walls included, the lengths
+// the head spaces its carriages by. Narrow like real carriages; capacities near the buses' of
+// the same recipe index (30 / 45 / 67), so the recipes serve both.
+VehicleShape Carriage(const char* name, TrainType type, float width, std::vector<float> doors,
+                      std::vector<std::vector<float>> cabins) {
+    VehicleShape s;
+    s.name = name;
+    s.length = (type == TrainType::Long ? 10.8f : 7.5f) - 2.f * 0.12f;
+    s.width = width;
+    s.height = 1.9f;
+    s.doorX = std::move(doors);
+    s.cabinSplits = std::move(cabins);
+    s.trainType = type;
+    s.carriage = true;
+    // Alongside the platform, like a docked boat: no passenger-wide gap to fall into.
+    s.dockedSide = kDockedSide;
+    return s;
+}
+
+const std::vector<VehicleShape>& TrainShapes() {
+    static const std::vector<VehicleShape> shapes = {
+        Carriage("TrainShort", TrainType::Short, 1.2f, {-2.2f, 2.2f}, {{0.5f, 0.5f}}),                           // 43
+        Carriage("TrainLong", TrainType::Long, 1.2f, {-3.6f, 0.f, 3.6f}, {{0.5f, 0.5f}, {0.34f, 0.33f, 0.33f}}),      // 63
+        Carriage("TrainLongWide", TrainType::Long, 1.5f, {-3.6f, 0.f, 3.6f}, {{0.5f, 0.5f}, {0.34f, 0.33f, 0.33f}}),  // 78
+    };
     return shapes;
 }
 
@@ -163,6 +192,10 @@ const std::vector<std::string>& BoatTemplatePaths() {
     static const auto paths = PathsOf(BoatShapes());
     return paths;
 }
+const std::vector<std::string>& TrainTemplatePaths() {
+    static const auto paths = PathsOf(TrainShapes());
+    return paths;
+}
 const std::vector<std::string>& SecondRoadBoatTemplatePaths() {
     static const auto paths = PathsOf(SecondRoadBoatShapes());
     return paths;
@@ -206,6 +239,7 @@ bool ParseVehicleTuning(const std::string& jsonText, VehicleTuning& out, std::st
         number("hapticDelay", t.hapticDelay, 0.f, 5.f);
         number("emojiDelay", t.emojiDelay, 0.f, 5.f);
         number("secondRoadBusZ", t.secondRoadBusZ, -50.f, 50.f);
+        number("secondRoadTrainZ", t.secondRoadTrainZ, -50.f, 50.f);
         if (j.contains("frictionMat")) {
             auto& f = j["frictionMat"];
             if (f.contains("dynamicFriction")) t.frictionDynamic = f["dynamicFriction"].get<float>();
@@ -247,9 +281,10 @@ void RegisterVehicleTemplates() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (auto* shapes : {&BusShapes(), &BoatShapes(), &SecondRoadBoatShapes()})
+    for (auto* shapes : {&BusShapes(), &BoatShapes(), &SecondRoadBoatShapes(), &TrainShapes()})
         for (const VehicleShape& s : *shapes)
             engine::Resources::RegisterTemplate("Vehicles/" + s.name, [s] { return BuildVehicleTemplate(s); });
+    engine::Resources::RegisterTemplate(kTrainHeadPath, [] { return BuildTrainHead(); });
     engine::Resources::RegisterTemplate("Vehicles/Balloon", [] { return BuildBalloon(); });
     engine::Resources::RegisterTemplate("Vehicles/Emoji", [] { return BuildEmoji(); });
 }
@@ -266,14 +301,15 @@ void BuildVehicles(engine::Scene&) {
             if (GameObject* t = engine::Resources::Load(p)) out.push_back(t);
         return out;
     };
-    sp->busPfs = load(BusTemplatePaths());
-    sp->boatPfs = load(BoatTemplatePaths());
-    // The second road turns the same vehicles 180 degrees (doors towards the far stop), boats
-    // centred on that lane, and the bonus levels use the same catalogue.
-    sp->secondRoadBusPf = sp->busPfs;
-    sp->secondRoadBoatPfs = load(SecondRoadBoatTemplatePaths());
-    sp->bonusBusPfs = sp->busPfs;
-    sp->bonusBoatPfs = sp->boatPfs;
+    // Each vehicle type's templates, as its row of the vehicle-type table names them.
+    for (int t = 0; t < kVehicleTypeCount; ++t) {
+        const VehicleTypeInfo& row = VehicleTypes::Of(static_cast<VehicleType>(t));
+        auto& pfs = sp->typePfs[static_cast<size_t>(t)];
+        pfs.pfs = load(row.templates);
+        pfs.secondRoadPfs = load(row.secondRoadTemplates);
+        pfs.bonusPfs = load(row.bonusTemplates);
+        if (!row.head.empty()) pfs.headPf = engine::Resources::Load(row.head);
+    }
     sp->busColors = t.busColors;
     sp->doorColors = t.doorColors;
     sp->busExpndColor = t.busExpndColor;
@@ -284,6 +320,7 @@ void BuildVehicles(engine::Scene&) {
     sp->hapticDelay = t.hapticDelay;
     sp->emojiDelay = t.emojiDelay;
     sp->secondRoadBusZ = t.secondRoadBusZ;
+    sp->secondRoadTrainZ = t.secondRoadTrainZ;
     auto friction = std::make_shared<engine::PhysicMaterial>();
     friction->dynamicFriction = t.frictionDynamic;
     friction->staticFriction = t.frictionDynamic;

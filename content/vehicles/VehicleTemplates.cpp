@@ -215,6 +215,7 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
     const float zNear = W / 2.f + kWall / 2.f, zFar = -W / 2.f - kWall / 2.f;
 
     auto* bus = root->AddComponent<vehicles::VehicleMovement>();
+    bus->trainType = s.trainType;
     auto* blow = root->AddComponent<vehicles::BusBlow>();
     blow->min = {-L / 2.f - kWall, floorY, -W / 2.f - kWall};
     blow->max = {L / 2.f + kWall, floorY + H, W / 2.f + kWall};
@@ -222,6 +223,13 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
     auto* wheelie = root->AddComponent<vehicles::WheelingEffect>();
     root->AddComponent<engine::Animator>(BrakeController());
 
+    if (s.carriage) {
+        // The underframe: a dark sill under the floor's edge, the carriage's whole length along
+        // its x scale (the train head spaces and advances its carriages by it).
+        GameObject* frame = Box("Frame", rt, {0.f, floorY - 0.08f, 0.f}, {L + 2 * kWall, 0.12f, W + 2 * kWall + 0.06f},
+                                pal.trim, false);
+        frame->tag = "NoExplosion";
+    }
     GameObject* model = Node("Model", rt);
     GameObject* bodyGo = Node("Body", model->transform());
     Transform* body = bodyGo->transform();
@@ -292,7 +300,28 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         booster->boosterTargetPoint = Node("Target", b->transform(), {0.f, 0.f, -W * 0.4f / 0.6f});
     }
 
-    if (!s.boat) {
+    if (s.carriage) {
+        // Two bogies of two axles, just outside the side walls, on the rails.
+        int i = 0;
+        for (float bx : {-(L / 2.f - 1.1f), L / 2.f - 1.1f})
+            for (float ax : {-0.42f, 0.42f})
+                for (float z : {W / 2.f + kWall + 0.1f, -W / 2.f - kWall - 0.1f}) {
+                    GameObject* wheel = Node("Wheel" + std::to_string(i++), body, {bx + ax, 0.18f, z});
+                    wheel->transform()->SetLocalScale({0.4f, 0.4f, 0.14f});
+                    wheel->AddComponent<engine::MeshFilter>(WheelMesh());
+                    wheel->AddComponent<engine::MeshRenderer>(pal.tire);
+                    wheel->tag = "NoExplosion";
+                    wheel->AddComponent<vehicles::Tire>();
+                }
+        // End windows and the gangway bellows at both ends (the carriages couple end to end).
+        Box("WindowRear", body, {L / 2.f + kWall + 0.01f, floorY + H * 0.65f, 0.f}, {0.02f, H * 0.4f, W * 0.5f},
+            pal.window, false)
+            ->tag = "NoExplosion";
+        for (float side : {-1.f, 1.f})
+            Box(side < 0.f ? "GangwayFront" : "GangwayRear", body,
+                {side * (L / 2.f + kWall + 0.12f), floorY + H * 0.45f, 0.f}, {0.22f, H * 0.8f, W * 0.55f}, pal.trim, false)
+                ->tag = "NoExplosion";
+    } else if (!s.boat) {
         float wx = L / 2.f - 0.7f;
         int i = 0;
         for (float x : {-wx, wx})
@@ -407,16 +436,18 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
     smoke->SetActive(false);
     wheelie->m_SmokeParticles = smoke;
 
-    if (s.boat && s.dockedSide > 0.f) {
-        // Docked: every part moves sideways together, so the hull's near face (its half width
-        // beyond the walls) lies at `dockedSide`; the door openings then meet the quay edge.
-        const float shift = s.dockedSide - (W / 2.f + kWall + 0.05f);
+    if (s.dockedSide > 0.f) {
+        // Docked: every part moves sideways together, so the hull's (or the carriage frame's)
+        // near face lies at `dockedSide`; the door openings then meet the quay or platform edge.
+        const float shift = s.dockedSide - (W / 2.f + kWall + (s.boat ? 0.05f : 0.03f));
         for (Transform* child : rt->children()) {
             glm::vec3 p = child->localPosition();
             child->SetLocalPosition({p.x, p.y, p.z + shift});
         }
         blow->min.z += shift;
         blow->max.z += shift;
+    }
+    if (s.boat && s.dockedSide > 0.f) {
         // Beyond the bow and the stern the quay edge drops straight into the water: invisible
         // rails along it, out to the ends of the waiting crowd (15 wide, centred on the stop),
         // keep the crowd pressing towards the end doors on the quay. They stand just off the

@@ -436,6 +436,32 @@ void IslandRamp(GameObject* root, float half) {
     Solid(ramp, glm::vec3(0.f), glm::vec3(1.f));
 }
 
+// Track bed with sleepers and two rails, centred on the line z = `line`, from z0 to z1 across.
+// The rails' tops stay a hair under a carriage floor (y -0.37), so none shows through it.
+void Track(Baker& b, float length, float line, float z0, float z1) {
+    b.Box({0.f, -0.65f, (z0 + z1) * 0.5f}, {length, 0.3f, z1 - z0}, kGravel);
+    for (float x = -length * 0.5f + 0.6f; x < length * 0.5f; x += 1.2f)
+        b.Box({x, -0.47f, line}, {0.35f, 0.06f, 2.3f}, kDarkWood);
+    for (float dz : {-0.72f, 0.72f}) b.Box({0.f, -0.41f, line + dz}, {length, 0.06f, 0.1f}, kSteel);
+}
+
+// The second road on train levels: its own track, under the carriages alongside the island
+// (the head's line is z 1.5, its carriages ride 1.13 nearer the island).
+MeshPtr SecondRoadRails(float length) {
+    Baker b;
+    Track(b, length, 0.37f, -0.5f, 2.5f);
+    return b.Build("SecondRoadRails");
+}
+
+// The second road on boat levels: a channel between the island and the far walk.
+MeshPtr SecondRoadRiver(float length) {
+    Baker b;
+    b.Box({0.f, -0.75f, 1.f}, {length, 0.1f, 3.f}, kWater);
+    b.Box({0.f, -1.6f, 1.f}, {length, 0.2f, 3.f}, kDeepWater);
+    for (float x = -length * 0.5f + 4.f; x < length * 0.5f; x += 10.f) b.Box({x, -0.69f, 1.3f}, {2.4f, 0.02f, 0.1f}, Hex(0xBFE6F5));
+    return b.Build("SecondRoadRiver");
+}
+
 GameObject* MakeSecondRoad() {
     GameObject* root = Template("SecondRoad");
     const float half = 20.5f;
@@ -447,8 +473,14 @@ GameObject* MakeSecondRoad() {
     GroundSlab(root, "Island", -half, half, kIslandRampTop, -0.5f, 0.f);
     IslandRamp(root, half);
     GroundSlab(root, "FarWalk", -half, half, 2.5f, 5.f, 0.f);
-    GameObject* lane = Draw(root, "Lane", LaneBaker(2.f * half, -0.5f, 2.5f).Build("SecondRoadLane"), Baked());
+    // The lane's floor, and its surface variants by vehicle type (one shown, the world builder
+    // picks it from the vehicle-type table), in the route segments' order.
+    GameObject* lane = Marker(root, "Lane", glm::vec3(0.f));
     Solid(lane, {0.f, -0.6f, 1.f}, {2.f * half, 0.4f, 3.f});
+    GameObject* models = Marker(root, "Models", glm::vec3(0.f));
+    Draw(models, EnvironmentSpawner::RoadModelName, LaneBaker(2.f * half, -0.5f, 2.5f).Build("SecondRoadLane"), Baked());
+    Draw(models, EnvironmentSpawner::RiverModelName, SecondRoadRiver(2.f * half), Baked());
+    Draw(models, EnvironmentSpawner::TrainRailModelName, SecondRoadRails(2.f * half), Baked());
     // Keeps the waiting crowd on the island until the second vehicle stands at the stop.
     GameObject* wall = Volume(root, "Wall", {0.f, 1.f, -0.55f}, {2.f * half, 2.f, 0.2f}, false);
     Baker rail;
@@ -581,11 +613,12 @@ MeshPtr RiverSurface() {
 MeshPtr RailSurface() {
     static MeshPtr m;
     if (m) return m;
+    // The platform line and the outer line the bonus trains stop on: the trains' lines are the
+    // lane's middle (z -5.5) and z -7.65, their carriages ride 1.13 nearer the platform.
     Baker b;
-    b.Box({0.f, -0.65f, -7.5f}, {60.f, 0.3f, 8.f}, kGravel);
-    for (float x = -29.4f; x < 30.f; x += 1.2f) b.Box({x, -0.47f, -5.5f}, {0.35f, 0.08f, 2.4f}, kDarkWood);
-    b.Box({0.f, -0.38f, -4.75f}, {60.f, 0.1f, 0.1f}, kSteel);
-    b.Box({0.f, -0.38f, -6.25f}, {60.f, 0.1f, 0.1f}, kSteel);
+    Track(b, 60.f, -4.37f, -11.5f, -3.5f);
+    for (float x = -29.4f; x < 30.f; x += 1.2f) b.Box({x, -0.47f, -6.52f}, {0.35f, 0.06f, 2.3f}, kDarkWood);
+    for (float dz : {-0.72f, 0.72f}) b.Box({0.f, -0.41f, -6.52f + dz}, {60.f, 0.06f, 0.1f}, kSteel);
     b.Box({0.f, -0.3f, -11.6f}, {60.f, 0.6f, 0.3f}, kKerb);
     m = b.Build("RailSurface");
     return m;

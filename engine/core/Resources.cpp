@@ -51,6 +51,11 @@ GameObject* Resources::Load(const std::string& path) {
     return g;
 }
 
+bool Resources::IsRegistered(const std::string& path) {
+    auto it = Table().find(path);
+    return it != Table().end() && (it->second.factory || it->second.built);
+}
+
 std::vector<std::string> Resources::PathsUnder(const std::string& folder) {
     std::vector<std::string> out;
     std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";

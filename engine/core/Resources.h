@@ -22,6 +22,8 @@ public:
     static void AddTemplate(const std::string& path, GameObject* templateRoot);
     // The template at `path`, or null when nothing is registered there.
     static GameObject* Load(const std::string& path);
+    // Whether a template is registered (or added) at `path`, without building it.
+    static bool IsRegistered(const std::string& path);
     // Every template directly or indirectly under `folder` ("BusStops" finds "BusStops/Bench"),
     // in path order.
     static std::vector<GameObject*> LoadAll(const std::string& folder);

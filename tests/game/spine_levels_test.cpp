@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,7 +30,11 @@ TEST(SpineLevels, TheAuthoredTableLoadsAndSuitsTheDraw) {
         EXPECT_FALSE(l.vehicleList.empty());
         EXPECT_NE(l.levelType, LevelType::Crossroad);
     }
-    for (VehicleType v : t.vehicleTypeOrder) EXPECT_NE(v, VehicleType::Train);
+    // Every vehicle type comes up within the authored groups of the first 24 levels.
+    for (VehicleType v : {VehicleType::Bus, VehicleType::Boat, VehicleType::Train}) {
+        const auto end = t.vehicleTypeOrder.begin() + std::min<size_t>(4, t.vehicleTypeOrder.size());
+        EXPECT_NE(std::find(t.vehicleTypeOrder.begin(), end, v), end) << ToString(v);
+    }
 }
 
 TEST(SpineLevels, ParsesEveryField) {
