@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/GameSession.h"
+#include "content/Content.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
@@ -206,9 +209,9 @@ TEST(RunReportScenario, StartLevelLandsInTheLevelsGroup) {
         int group;
         const char* vehicle;  // empty: drawn, anything but the previous group's
     };
-    for (const Case& c : {Case{8, 2, "Boat"}, Case{21, 4, "Boat"}, Case{27, 5, ""}}) {
+    for (const Case& c : {Case{8, 2, "Boat"}, Case{15, 3, "Train"}, Case{21, 4, "Bus"}, Case{27, 5, ""}}) {
         SCOPED_TRACE("level " + std::to_string(c.level));
-        Options o = Headless(3);  // seed 3 draws a Bus group (no trains can be played yet)
+        Options o = Headless(3);
         o.autoplay = true;
         o.levels = 1;
         o.startLevel = c.level;
@@ -225,7 +228,7 @@ TEST(RunReportScenario, StartLevelLandsInTheLevelsGroup) {
         EXPECT_GT(l.vehicles, 0);
         EXPECT_GT(l.passengers, 0);
         if (*c.vehicle) EXPECT_EQ(l.vehicle, c.vehicle);
-        else EXPECT_NE(l.vehicle, "Boat") << "group 4 was a Boat group";
+        else EXPECT_NE(l.vehicle, "Bus") << "group 4 was a Bus group";
         if (c.level > 24) {
             // Past the authored recipes the group's sequence is saved, one recipe per stop.
             std::string seq = TData::Get<std::string>(Data::LastLevel);
@@ -253,11 +256,23 @@ TEST(RunReportScenario, StartLevelLandsInTheLevelsGroup) {
 }
 
 TEST(RunReportScenario, ALevelWithNoVehicleStallsAndExitsWithThree) {
-    // There are no trains yet: a train group has nothing at the stop and nobody to carry.
+    // Game data whose Train row names a template that is no vehicle (it passes the start-up
+    // check, being registered): a train group has nothing at the stop and nobody to carry.
+    const std::string assets = FreshDir("stall-assets");
+    std::filesystem::create_directories(assets);
+    for (auto& f : std::filesystem::directory_iterator(std::string(RS_SOURCE_DIR) + "/assets"))
+        if (f.is_regular_file()) std::filesystem::copy_file(f.path(), assets + "/" + f.path().filename().string());
+    {
+        std::ifstream in(assets + "/vehicletypes.json");
+        nlohmann::json types = nlohmann::json::parse(in);
+        types["Train"] = {{"drawable", true}, {"templates", {"Vehicles/Balloon"}}};
+        std::ofstream(assets + "/vehicletypes.json") << types.dump();
+    }
     Options o = Headless();
     o.autoplay = true;
     o.levels = 3;
     o.vehicle = VehicleType::Train;
+    o.assetsDir = assets;
     o.frames = 60L * 60 * 5;  // the detector must fire long before this
     GameSession s(o, FreshDir("stall"));
     std::string error;
@@ -271,4 +286,5 @@ TEST(RunReportScenario, ALevelWithNoVehicleStallsAndExitsWithThree) {
     EXPECT_EQ(s.report().levels()[0].result, "stalled");
     EXPECT_EQ(s.report().levels()[0].cause, "stalled");
     EXPECT_EQ(s.report().levels()[0].vehicle, "Train");
+    content::SetAssetsDir("");  // the next sessions read the shipped data again
 }
