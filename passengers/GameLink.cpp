@@ -58,7 +58,14 @@ vehicles::VehicleSpawner* BusSpawner() { return Now().spawner.get(); }
 bool TestingIncrementalSkins() { return Now().testingIncrementalSkins; }
 bool IsIncrementalUiShown() { return Now().shopShown; }
 
+// Every waiting passenger sees the same first press: the shop is hidden once that frame.
 void HideIncrementalUI() {
+    static const engine::Runtime* runtime = nullptr;
+    static int frame = -1;
+    const engine::Runtime* rt = engine::Runtime::Exists() ? &engine::Runtime::Get() : nullptr;
+    if (rt == runtime && frame == engine::Time::frameCount()) return;
+    runtime = rt;
+    frame = engine::Time::frameCount();
     if (auto* shop = engine::FindObjectOfType<IIncrementalCanvas>()) shop->HideIncrementalUI();
 }
 

@@ -36,6 +36,8 @@ enum Hook : uint32_t {
     kHookUpdate = 1u << 0,
     kHookLateUpdate = 1u << 1,
     kHookFixedUpdate = 1u << 2,
+    kHookTrigger = 1u << 3,         // OnTriggerEnter, OnTriggerStay or OnTriggerExit
+    kHookCollisionEnter = 1u << 4,  // OnCollisionEnter
 };
 
 class Component : public Object {
@@ -116,6 +118,13 @@ constexpr uint32_t HooksOf() {
     if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) h |= kHookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) h |= kHookLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) h |= kHookFixedUpdate;
+    using TriggerFn = void (Component::*)(Collider*);
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), TriggerFn> ||
+                  !std::is_same_v<decltype(&T::OnTriggerStay), TriggerFn> ||
+                  !std::is_same_v<decltype(&T::OnTriggerExit), TriggerFn>)
+        h |= kHookTrigger;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)>)
+        h |= kHookCollisionEnter;
     return h;
 }
 }  // namespace detail

@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.h"
 
+#include <cstdlib>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
@@ -24,6 +25,7 @@ GameObject* GameObject::Create(const std::string& name, Transform* parent) {
     if (parent) {
         go->transform_->parent_ = parent;
         parent->children_.push_back(go->transform_);
+        detail::StructureChanged();
     } else {
         rt.AddRoot(scene, go);
     }
@@ -48,6 +50,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
+    detail::StructureChanged();
     if (Runtime::Exists()) Runtime::Get().RefreshHierarchy(this);
 }
 
@@ -55,6 +58,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     c->gameObject_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    detail::StructureChanged();
     if (Runtime::Exists()) Runtime::Get().RefreshComponent(raw);
 }
 
@@ -97,6 +101,18 @@ GameObject* GameObject::FindWithTag(const std::string& t) {
 }
 
 namespace detail {
+bool FindCacheChecking() {
+    static const bool on = [] {
+        const char* v = std::getenv("RS_CHECK_FIND_CACHE");
+        return v && *v && *v != '0';
+    }();
+    return on;
+}
+void FindCacheMismatch(const char* typeName) {
+    Log::Error("core", std::string("FindObjectsOfType<") + typeName + ">: the cached answer differs from a scan");
+    std::abort();
+}
+
 std::vector<int> PathFromRoot(const Transform* root, const Transform* node) {
     std::vector<int> path;
     for (const Transform* t = node; t && t != root; t = t->parent()) path.insert(path.begin(), t->GetSiblingIndex());
@@ -189,6 +205,7 @@ GameObject* InstantiateAccess::Run(GameObject* source, Transform* parent, bool w
     if (parent) {
         t->parent_ = parent;
         parent->children_.push_back(t);
+        detail::StructureChanged();
         if (worldPositionStays) {
             // Keep the source's world pose.
             glm::vec3 p = source->transform()->position();

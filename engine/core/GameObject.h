@@ -140,11 +140,9 @@ void DontDestroyOnLoad(GameObject* go);
 // Every live, active component of type T in the loaded scenes, in hierarchy order.
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+// The first of them, or null. Both are answered from a cache while nothing could have changed.
 template <class T>
-T* FindObjectOfType(bool includeInactive = false) {
-    auto v = FindObjectsOfType<T>(includeInactive);
-    return v.empty() ? nullptr : v.front();
-}
+T* FindObjectOfType(bool includeInactive = false);
 
 }  // namespace engine
 

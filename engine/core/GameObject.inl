@@ -45,8 +45,14 @@ T* Instantiate(T* source, Transform* parent, bool worldPositionStays) {
     }
 }
 
+namespace detail {
+// RS_CHECK_FIND_CACHE=1 makes every cached answer of the finders compare itself with a fresh scan
+// (a mismatch is logged and aborts): a check for the structure epoch, used by the soak runs.
+bool FindCacheChecking();
+[[noreturn]] void FindCacheMismatch(const char* typeName);
+
 template <class T>
-std::vector<T*> FindObjectsOfType(bool includeInactive) {
+std::vector<T*> ScanObjectsOfType(bool includeInactive) {
     std::vector<T*> out;
     if (!Runtime::Exists()) return out;
     Runtime& rt = Runtime::Get();
@@ -62,6 +68,37 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
     scan(rt.keptScene());
     for (auto& s : rt.scenes()) scan(s.get());
     return out;
+}
+
+// The scan's answer, kept until the structure epoch moves (one cache per type and flag).
+template <class T>
+const std::vector<T*>& CachedObjectsOfType(bool includeInactive) {
+    struct Cache {
+        uint64_t epoch = 0;
+        std::vector<T*> found;
+    };
+    static Cache caches[2];
+    Cache& c = caches[includeInactive ? 1 : 0];
+    if (c.epoch == gStructureEpoch) {
+        if (FindCacheChecking() && ScanObjectsOfType<T>(includeInactive) != c.found)
+            FindCacheMismatch(typeid(T).name());
+        return c.found;
+    }
+    c.found = ScanObjectsOfType<T>(includeInactive);
+    c.epoch = gStructureEpoch;
+    return c.found;
+}
+}  // namespace detail
+
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive) {
+    return detail::CachedObjectsOfType<T>(includeInactive);
+}
+
+template <class T>
+T* FindObjectOfType(bool includeInactive) {
+    const std::vector<T*>& v = detail::CachedObjectsOfType<T>(includeInactive);
+    return v.empty() ? nullptr : v.front();
 }
 
 }  // namespace engine

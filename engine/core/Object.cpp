@@ -43,6 +43,7 @@ Object::Object() {
     handle_ = Handle{idx, r.slots[idx].generation};
     instanceId_ = r.nextId++;
     r.live++;
+    detail::StructureChanged();
 }
 
 Object::Object(const Object&) : Object() {}
@@ -55,6 +56,7 @@ Object::~Object() {
     s.generation++;
     r.freeList.push_back(handle_.index);
     r.live--;
+    detail::StructureChanged();
 }
 
 Object* Object::Resolve(Handle h) {

@@ -51,6 +51,12 @@ private:
 };
 
 namespace detail {
+// Changes whenever what FindObjectsOfType can see changes: an object made or freed, a component
+// attached, an object activated, deactivated or destroyed, moved in a hierarchy or between
+// scenes. The finders cache their answer until it moves.
+inline uint64_t gStructureEpoch = 1;
+inline void StructureChanged() { ++gStructureEpoch; }
+
 // While Instantiate copies components, every Ref that is copied is recorded here so that Refs
 // pointing inside the copied hierarchy can be re-pointed to the copies afterwards.
 struct RefFixup {

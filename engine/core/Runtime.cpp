@@ -474,6 +474,7 @@ void Runtime::TickInvokes() {
 
 // Everything in the hierarchy reads as gone from now on; it is freed at the end of the frame.
 void Runtime::MarkDestroyed(GameObject* go) {
+    detail::StructureChanged();
     go->destroyed_ = true;
     for (auto& c : go->components_) c->destroyed_ = true;
     for (Transform* t : go->transform_->children_) MarkDestroyed(t->gameObject());
@@ -493,6 +494,7 @@ void Runtime::QueueDestroy(Object* obj, float delay) {
             return;
         }
         c->destroyed_ = true;
+        detail::StructureChanged();
     }
     destroyNow_.push_back(obj->handle());
 }
@@ -631,11 +633,13 @@ void Runtime::AddRoot(Scene* s, GameObject* go) {
     if (!s) s = activeScene_;
     go->scene_ = s;
     s->roots_.push_back(go);
+    detail::StructureChanged();
 }
 
 void Runtime::RemoveRoot(GameObject* go) {
     if (!go->scene_) return;
     std::erase(go->scene_->roots_, go);
+    detail::StructureChanged();
 }
 
 void Runtime::MoveToKept(GameObject* go) {
@@ -646,6 +650,7 @@ void Runtime::MoveToKept(GameObject* go) {
         return true;
     });
     kept_->roots_.push_back(go);
+    detail::StructureChanged();
 }
 
 void Runtime::DestroyScene(Scene* s) {

@@ -44,6 +44,9 @@ struct ColliderRec {
     uint64_t version = 0;  // transform worldVersion when last synced
     float volume = 0.f;    // m³, weights the centre of mass
     bool stale = true;     // shape parameters changed since the shape was built
+    // Whether a component on its side has OnCollisionEnter, as of structure epoch `hearsEpoch`.
+    uint64_t hearsEpoch = 0;
+    bool hearsCollisions = false;
 };
 
 enum class Kind : uint8_t { Dynamic, Kinematic, Static, Trigger };
@@ -187,6 +190,7 @@ struct PhysicsWorld::Impl {
     void Step(float dt);
     void WriteBack();
     void ScanContacts();
+    bool HearsCollisions(Collider* c);
     void Deliver(std::vector<physics_detail::Event>& list);
     void DeliverPendingExits();
     static bool Live(const Collider* c) {

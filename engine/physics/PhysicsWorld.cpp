@@ -855,6 +855,26 @@ void PhysicsWorld::Impl::WriteBack() {
     }
 }
 
+// Solid contacts are tracked (enter = first touch) only for pairs that someone hears: most pairs
+// (the crowd against floors, walls and each other) have no OnCollisionEnter on either side. A
+// listener added while its pair already touches hears an Enter on its next step.
+bool PhysicsWorld::Impl::HearsCollisions(Collider* c) {
+    ColliderRec* r = c->rec_.p;
+    if (!r) return true;
+    if (r->hearsEpoch != detail::gStructureEpoch) {
+        r->hearsEpoch = detail::gStructureEpoch;
+        auto hears = [](const GameObject* go) {
+            for (auto& comp : go->components())
+                if (comp->Hooks() & kHookCollisionEnter) return true;
+            return false;
+        };
+        GameObject* go = c->gameObject();
+        Rigidbody* rb = c->attachedRigidbody();
+        r->hearsCollisions = hears(go) || (rb && rb->gameObject() != go && hears(rb->gameObject()));
+    }
+    return r->hearsCollisions;
+}
+
 void PhysicsWorld::Impl::ScanContacts() {
     trigNow.clear();
     cands.clear();
@@ -873,6 +893,7 @@ void PhysicsWorld::Impl::ScanContacts() {
             Collider* ca = A->first;
             Collider* cb = B->first;
             if (!ca || !cb) continue;
+            if (!trig && !HearsCollisions(ca) && !HearsCollisions(cb)) continue;
             bool touching = false, inside = false;
             for (int k = 0; k < np; ++k) {
                 const btScalar d = m->getContactPoint(k).getDistance();
@@ -903,6 +924,7 @@ void PhysicsWorld::Impl::ScanContacts() {
                 trigNow.push_back(swap ? TrigPair{ib, ia, cb, ca, false} : TrigPair{ia, ib, ca, cb, false});
                 continue;
             }
+            if (!HearsCollisions(ca) && !HearsCollisions(cb)) continue;
             const bool touching = pt.getDistance() <= 0;
             cands.push_back(swap ? SolidCand{ib, ia, cb, ca, B, A, m, k, true, touching}
                                  : SolidCand{ia, ib, ca, cb, A, B, m, k, false, touching});
@@ -1022,8 +1044,11 @@ void PhysicsWorld::Impl::SendTo(GameObject* go, EventType type, Collider* self, 
             collision.contacts.push_back(cp);
         }
     }
+    // Only components that override the callback are called (the others' are empty).
+    const uint32_t hook = type == EventType::CollisionEnter ? kHookCollisionEnter : kHookTrigger;
     const size_t base = scratchComponents.size();
-    for (auto& c : go->components()) scratchComponents.push_back(c->handle());
+    for (auto& c : go->components())
+        if (c->Hooks() & hook) scratchComponents.push_back(c->handle());
     const size_t end = scratchComponents.size();
     for (size_t i = base; i < end; ++i) {
         if (go->IsDestroyed() || !go->activeInHierarchy()) break;

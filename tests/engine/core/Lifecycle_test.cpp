@@ -355,3 +355,65 @@ TEST_F(LifecycleTest, OnlyTheLastSingleLoadOfAFrameIsBuilt) {
     rt.Frame(kDt);
     EXPECT_EQ(builds, 1) << "the first load would be destroyed by the second at once";
 }
+
+// The finders answer from a cache until the structure changes: after every kind of change (and
+// from inside callbacks) the answer must equal a fresh scan, for both the active-only and the
+// include-inactive form.
+TEST_F(LifecycleTest, FindObjectsOfTypeFollowsEveryStructureChange) {
+    struct Probe : Component {
+        RS_COMPONENT(Probe)
+    public:
+        size_t seenInAwake = 0;
+        void Awake() override { seenInAwake = FindObjectsOfType<AwakeOnly>(true).size(); }
+    };
+    int step = 0;
+    auto same = [&] {
+        ++step;
+        for (bool inactive : {false, true}) {
+            EXPECT_EQ(FindObjectsOfType<AwakeOnly>(inactive), detail::ScanObjectsOfType<AwakeOnly>(inactive))
+                << "after step " << step << (inactive ? " (inactive too)" : "");
+            auto all = detail::ScanObjectsOfType<AwakeOnly>(inactive);
+            EXPECT_EQ(FindObjectOfType<AwakeOnly>(inactive), all.empty() ? nullptr : all.front());
+        }
+    };
+    same();
+    GameObject* a = GameObject::Create("a");
+    same();
+    auto* ca = a->AddComponent<AwakeOnly>();
+    same();
+    GameObject* b = GameObject::Create("b");
+    b->AddComponent<AwakeOnly>();
+    GameObject* c = GameObject::Create("c", b->transform());
+    c->AddComponent<AwakeOnly>();
+    same();
+    a->transform()->SetSiblingIndex(5);  // order changes: b's first now
+    same();
+    EXPECT_EQ(FindObjectOfType<AwakeOnly>(), b->GetComponent<AwakeOnly>());
+    b->SetActive(false);
+    same();
+    EXPECT_EQ(FindObjectsOfType<AwakeOnly>().size(), 1u);
+    c->transform()->SetParent(a->transform(), false);
+    same();
+    b->SetActive(true);
+    same();
+    Destroy(ca);
+    same();
+    rt.Frame(kDt);  // frees it
+    same();
+    GameObject* copy = Instantiate(c);
+    same();
+    EXPECT_EQ(FindObjectsOfType<AwakeOnly>(true).size(), 3u);  // b, c, the copy
+    DontDestroyOnLoad(b);
+    same();
+    // A component that looks in its own Awake already sees its object's others and itself.
+    GameObject* d = GameObject::Create("d");
+    d->AddComponent<AwakeOnly>();
+    EXPECT_EQ(d->AddComponent<Probe>()->seenInAwake, 4u);
+    Destroy(copy);
+    same();
+    SceneManager::Register("FinderScene", [](Scene&) { GameObject::Create("e")->AddComponent<AwakeOnly>(); });
+    SceneManager::LoadSceneNow("FinderScene");
+    same();
+    // Kept b (and its child c moved away earlier) plus the new scene's e.
+    EXPECT_EQ(FindObjectsOfType<AwakeOnly>(true).size(), 2u);
+}

@@ -245,6 +245,28 @@ TEST_F(ContactsTest, CollisionEnterOnceWithBothSidesAndContactData) {
     EXPECT_NEAR(f.contacts[0].normal.y, -1.f, 1e-3f);
 }
 
+// Pairs nobody hears are not tracked; a listener added to one side while the pair already
+// touches (a ball at rest on the floor) hears one Enter on the next step, then none while it
+// stays; one added to the floor's side hears the other ball the same way.
+TEST_F(ContactsTest, ListenerAddedDuringAContactHearsOneEnter) {
+    GameObject* floor = Box("floor", {0, 0, 0}, {10, 1, 10});
+    GameObject* ball = Ball("ball", {0, 0.75f, 0}, 0.25f);
+    GameObject* other = Ball("other", {2, 0.75f, 0}, 0.25f);
+    Frames(60);
+    EXPECT_TRUE(Take().empty());
+    ball->AddComponent<Listener>();
+    Frames(60);
+    auto log = Take();
+    EXPECT_EQ(log, std::vector<std::string>{"ball.Hit(floor)"});
+    floor->AddComponent<Listener>();
+    Frames(60);
+    log = Take();
+    EXPECT_EQ(Count(log, "floor.Hit(other)"), 1);
+    EXPECT_EQ(Count(log, "ball.Hit(floor)"), 0);  // the ball's pair stayed tracked
+    EXPECT_EQ(Count(log, "floor.Hit(ball)"), 0);
+    (void)other;
+}
+
 TEST_F(ContactsTest, LayerMatrixSwitchesPairsOff) {
     Physics::SetLayerName(8, "PeopleMask");
     Physics::SetLayerName(10, "Balloon");
