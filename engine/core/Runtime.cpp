@@ -457,12 +457,14 @@ void Runtime::TickInvokes() {
             it->cancelled = true;
             continue;
         }
+        // Copies: the call may add invokes, which moves the entries (and a short name with them).
         std::function<void()> fn = it->fn;
+        const std::string name = it->name;
         if (it->repeat > 0)
             it->dueAt += it->repeat;
         else
             it->cancelled = true;
-        Guard(owner, it->name.c_str(), fn);
+        Guard(owner, name.c_str(), fn);
     }
     std::erase_if(invokes_, [](const InvokeEntry& e) {
         return e.cancelled || !Object::Resolve(e.owner);

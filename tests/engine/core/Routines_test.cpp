@@ -1,6 +1,7 @@
 // Routines and named delayed calls: timing, nesting, ownership and stopping.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -160,4 +161,17 @@ TEST_F(RoutineTest, InvokeRepeatingAndCancel) {
     Destroy(host->gameObject());
     for (int i = 0; i < 60; ++i) rt.Frame(kDt);
     EXPECT_EQ(orphan, 0);
+}
+
+// A delayed call that asks for more calls (the list grows and moves) and then throws: the error
+// is logged under the call's name, which must still be readable, and the new calls still run.
+TEST_F(RoutineTest, ACallThatAddsCallsAndThrowsIsLoggedByItsName) {
+    int added = 0;
+    host->Invoke("grow", 0.f, [&] {
+        for (int i = 0; i < 64; ++i) host->Invoke("more", 0.f, [&] { ++added; });
+        throw std::runtime_error("boom");
+    });
+    rt.Frame(kDt);
+    rt.Frame(kDt);
+    EXPECT_EQ(added, 64);
 }
