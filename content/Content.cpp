@@ -17,6 +17,7 @@
 #include "content/vehicles/VehicleContent.h"
 #include "game/LevelTable.h"
 #include "game/VehicleTypes.h"
+#include "game/SavedKeys.h"
 
 namespace content {
 namespace {
@@ -72,6 +73,7 @@ std::string AssetPath(const std::string& name) { return AssetsDir() + "/" + name
 
 bool RegisterAllContent() {
     Error().clear();
+    game::DeclareSavedKeys();
 
     auto levels = std::make_shared<LevelTable>();
     std::string error;
