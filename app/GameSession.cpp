@@ -1,9 +1,19 @@
 #include "app/GameSession.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+
+#include <fmt/format.h>
 
 #include "app/Autoplay.h"
 #include "content/Content.h"
@@ -28,7 +38,79 @@ constexpr const char* kWindowWidthKey = "WINDOW_WIDTH";
 constexpr const char* kWindowHeightKey = "WINDOW_HEIGHT";
 // Stops (levels) in a group: the world builder's section count.
 constexpr int kLevelsPerGroup = 6;
+// Set by the signal handlers, read by Step (the handlers do nothing else).
+volatile std::sig_atomic_t g_quitSignal = 0;
+volatile std::sig_atomic_t g_fileTooBig = 0;
+
+extern "C" void OnQuitSignal(int sig) { g_quitSignal = sig; }
+extern "C" void OnFileTooBig(int) { g_fileTooBig = 1; }
+
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 }  // namespace
+
+// A quit signal ends the run the way closing the window does (Step returns false, Finish runs the
+// app-quit path); the handler resets itself, so a second signal kills a run stuck on its way out.
+// SIGXFSZ (a file over `ulimit -f`) would kill the process silently: caught, the write fails
+// with EFBIG instead, which the save and the report already handle, and the log says why.
+void GameSession::InstallSignalHandlers() {
+    g_quitSignal = 0;
+    g_fileTooBig = 0;
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnQuitSignal;
+    sa.sa_flags = SA_RESETHAND;
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &sa, &oldQuit_[i]);
+    sa.sa_handler = OnFileTooBig;
+    sa.sa_flags = 0;
+    sigaction(SIGXFSZ, &sa, &oldXfsz_);
+    handlersInstalled_ = true;
+}
+
+void GameSession::RestoreSignalHandlers() {
+    if (!handlersInstalled_) return;
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &oldQuit_[i], nullptr);
+    sigaction(SIGXFSZ, &oldXfsz_, nullptr);
+    handlersInstalled_ = false;
+}
+
+int GameSession::QuitSignal() { return g_quitSignal; }
+
+// One run per data folder: a second one would overwrite the first one's progress. The lock is
+// an flock on "<data>/rushstop.lock", released by the system however the process ends; the file
+// holds the owner's pid for the message.
+bool GameSession::LockDataFolder(std::string& error) {
+    const std::string path = dataDir_ + "/rushstop.lock";
+    lockFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0) {
+        error = "cannot create the lock file \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        char buf[32] = {};
+        ssize_t n = ::pread(lockFd_, buf, sizeof buf - 1, 0);
+        std::string owner = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+        while (!owner.empty() && (owner.back() == '\n' || owner.back() == ' ')) owner.pop_back();
+        error = "another Rush Stop" + (owner.empty() ? std::string() : " (pid " + owner + ")") +
+                " is already running on the data folder \"" + dataDir_ +
+                "\"; close it first, or pass --data-dir for a separate folder";
+        ::close(lockFd_);
+        lockFd_ = -1;
+        failureCode_ = 2;
+        return false;
+    }
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(lockFd_, 0) == 0) {
+        ssize_t w = ::pwrite(lockFd_, pid.data(), pid.size(), 0);
+        (void)w;  // the pid is only for the message
+    }
+    return true;
+}
+
+void GameSession::UnlockDataFolder() {
+    if (lockFd_ < 0) return;
+    ::close(lockFd_);  // releases the flock
+    lockFd_ = -1;
+}
 
 GameSession::GameSession(Options options, std::string dataDir)
     : opt_(std::move(options)), dataDir_(std::move(dataDir)) {}
@@ -39,6 +121,8 @@ GameSession::~GameSession() {
     observer_.reset();
     platform_.reset();
     rt_.reset();
+    UnlockDataFolder();
+    RestoreSignalHandlers();
 }
 
 bool GameSession::Start(std::string& error) {
@@ -76,6 +160,8 @@ bool GameSession::Start(std::string& error) {
         std::fclose(f);
         std::filesystem::remove(probe, ec);
     }
+    if (!LockDataFolder(error)) return false;
+    InstallSignalHandlers();
 
     rt_ = std::make_unique<engine::Runtime>();
     engine::Random::InitState(opt_.seed);
@@ -186,6 +272,16 @@ void GameSession::KeepVehicleType() {
 }
 
 bool GameSession::Step() {
+    if (g_fileTooBig && !toldFileTooBig_) {
+        toldFileTooBig_ = true;
+        engine::Log::Error("app", "a file reached the size limit of this process (ulimit -f); saving may fail from "
+                                  "now on, and the values are kept for this session");
+    }
+    if (g_quitSignal) {
+        const char* name = sigabbrev_np(g_quitSignal);
+        engine::Log::Info("app", fmt::format("SIG{} received: quitting", name ? name : "?"));
+        return false;  // the app-quit path, as when the window is closed
+    }
     if (rt_->QuitRequested()) return false;
     if (opt_.frames >= 0 && frame_ >= opt_.frames) return false;
     if (opt_.levels > 0 && observer_->levelsEnded() >= opt_.levels) return false;
@@ -228,7 +324,9 @@ int GameSession::Finish() {
     }
     rt_->Quit();
     if (!opt_.reportPath.empty() && !report_.Write(opt_.reportPath, opt_.seed, opt_.headless)) code = 1;
-    engine::Prefs::Close();
+    engine::Prefs::Close();  // the last connection: merges the WAL into save.db
+    UnlockDataFolder();
+    RestoreSignalHandlers();
     return stalled_ ? 3 : code;
 }
 

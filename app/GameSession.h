@@ -2,6 +2,7 @@
 // One run of the game: the runtime, the saved data, the platform, the publisher services, the
 // content and (with --autoplay) the built-in player. The app and the scenario tests drive it
 // frame by frame.
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ public:
     LevelObserver* levels() { return observer_.get(); }
     Autoplay* autoplay() { return autoplay_.get(); }
     long frame() const { return frame_; }
+    // The quit signal (SIGTERM, SIGINT, SIGHUP) that ended the run, 0 when none came.
+    static int QuitSignal();
     // Called after each ended level is recorded (the soak test checks its invariants here).
     std::function<void(const LevelRecord&)> onLevelEnded;
 
@@ -68,6 +71,16 @@ private:
     bool StartAtLevel(std::string& error);
     // --vehicle: the saved group vehicle type, kept at the chosen one across group changes.
     void KeepVehicleType();
+
+    bool LockDataFolder(std::string& error);
+    void UnlockDataFolder();
+    void InstallSignalHandlers();
+    void RestoreSignalHandlers();
+    int lockFd_ = -1;
+    bool handlersInstalled_ = false;
+    bool toldFileTooBig_ = false;
+    struct sigaction oldQuit_[3] {};
+    struct sigaction oldXfsz_ {};
 };
 
 }  // namespace rushstop

@@ -167,6 +167,13 @@ Raw RawOf(const Value& v) {
     return r;
 }
 
+// "an int", "a float", "a string", "a \"bool\"" (an unknown kind column).
+std::string AKind(const std::string& kindText) {
+    if (kindText == "int") return "an int";
+    if (kindText == "float" || kindText == "string") return "a " + kindText;
+    return "a \"" + kindText + "\"";
+}
+
 template <class T>
 bool ParseExact(const std::string& s, T& out) {
     if (s.empty()) return false;
@@ -216,7 +223,7 @@ Verdict Check(const std::string& key, const Raw& raw) {
                 n = static_cast<int64_t>(raw.d);
             else if (raw.type == SQLITE_TEXT && ParseExact(raw.text, n)) {
             } else {
-                out.why = fmt::format("not a whole number (a {} holding \"{}\")", raw.kindText, raw.text);
+                out.why = fmt::format("not a whole number ({} holding \"{}\")", AKind(raw.kindText), raw.text);
                 return out;
             }
             const double lo = rule ? rule->min : INT_MIN, hi = rule ? rule->max : INT_MAX;
@@ -233,7 +240,7 @@ Verdict Check(const std::string& key, const Raw& raw) {
             if (raw.type == SQLITE_INTEGER || raw.type == SQLITE_FLOAT) d = raw.type == SQLITE_INTEGER ? static_cast<double>(raw.i) : raw.d;
             else if (raw.type == SQLITE_TEXT && ParseExact(raw.text, d)) {
             } else {
-                out.why = fmt::format("not a number (a {} holding \"{}\")", raw.kindText, raw.text);
+                out.why = fmt::format("not a number ({} holding \"{}\")", AKind(raw.kindText), raw.text);
                 return out;
             }
             const double lo = rule ? rule->min : -3.4e38, hi = rule ? rule->max : 3.4e38;
@@ -247,7 +254,7 @@ Verdict Check(const std::string& key, const Raw& raw) {
         }
         case Prefs::Kind::String: {
             if (raw.type == SQLITE_NULL || raw.type == SQLITE_BLOB) {
-                out.why = fmt::format("not text (a {} holding {})", raw.kindText,
+                out.why = fmt::format("not text ({} holding {})", AKind(raw.kindText),
                                       raw.type == SQLITE_NULL ? "nothing" : "binary data");
                 return out;
             }
@@ -263,7 +270,7 @@ Verdict Check(const std::string& key, const Raw& raw) {
             out.why = fmt::format("stored with an unknown kind \"{}\"", raw.kindText);
             return out;
     }
-    if (out.rewrite) out.why = fmt::format("stored as a {} ({})", raw.kindText.empty() ? "?" : raw.kindText, raw.text);
+    if (out.rewrite) out.why = fmt::format("stored as {} ({})", AKind(raw.kindText), raw.text);
     return out;
 }
 
@@ -655,8 +662,8 @@ const Value* Find(const std::string& key, Prefs::Kind kind) {
         int& mask = told[key];
         if (!(mask & (1 << static_cast<int>(kind)))) {
             mask |= 1 << static_cast<int>(kind);
-            Log::Warning(kTag, fmt::format("\"{}\" is stored as a {} but read as a {}; using the default", key,
-                                           KindText(it->second.kind), KindText(kind)));
+            Log::Warning(kTag, fmt::format("\"{}\" is stored as {} but read as {}; using the default", key,
+                                           AKind(KindText(it->second.kind)), AKind(KindText(kind))));
         }
         return nullptr;
     }
