@@ -13,6 +13,7 @@ namespace faulty {
 struct Faults {
     bool readIoError = false;  // xRead -> SQLITE_IOERR_READ
     bool diskFull = false;     // xWrite, xTruncate, xShmMap -> SQLITE_FULL
+    bool readOnly = false;     // files open read-only, as a file without write permission
 };
 
 inline Faults& Active() {
@@ -73,6 +74,8 @@ inline sqlite3_vfs*& Inner() {
 
 inline int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<File*>(f);
+    if (Active().readOnly && (flags & SQLITE_OPEN_READWRITE))
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     file->base.pMethods = nullptr;
     file->real = static_cast<sqlite3_file*>(sqlite3_malloc(Inner()->szOsFile));
     std::memset(file->real, 0, static_cast<size_t>(Inner()->szOsFile));
