@@ -17,6 +17,7 @@
 
 #include "app/Autoplay.h"
 #include "content/Content.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
@@ -28,6 +29,7 @@
 #include "game/GameController.h"
 #include "game/LevelTable.h"
 #include "game/TData.h"
+#include "game/Sfx.h"
 #include "sdk/Sundrel.h"
 
 namespace rushstop {
@@ -117,6 +119,7 @@ GameSession::GameSession(Options options, std::string dataDir)
 
 GameSession::~GameSession() {
     if (rt_ && !finished_) Finish();
+    engine::Audio::Close();
     autoplay_.reset();
     observer_.reset();
     platform_.reset();
@@ -187,6 +190,26 @@ bool GameSession::Start(std::string& error) {
         error = std::string("could not start the ") + (opt_.headless ? "headless driver" : "window") +
                 " (see the log above)" + (opt_.headless ? "" : "; try --headless");
         return false;
+    }
+
+    // Sound: the speakers in a window, the capture device when asked, else none (headless runs
+    // are silent, and then every sound cue is a no-op).
+    std::unique_ptr<engine::AudioDevice> audio;
+    if (!opt_.audioCapturePath.empty())
+        audio = std::make_unique<engine::CaptureAudioDevice>(engine::CaptureAudioDevice::Config{opt_.audioCapturePath});
+    else if (!opt_.headless && !opt_.mute)
+        audio = std::make_unique<engine::SdlAudioDevice>();
+    if (audio) {
+        bool capture = !opt_.audioCapturePath.empty();
+        std::string audioError;
+        if (engine::Audio::Open(std::move(audio), audioError)) {
+            sfx::RegisterSounds();
+        } else if (capture) {
+            error = audioError;
+            return false;
+        } else {
+            engine::Log::Warning("audio", audioError + "; the game goes on without sound");
+        }
     }
 
     SundrelConfig sc;
@@ -323,6 +346,18 @@ int GameSession::Finish() {
         engine::Prefs::SetInt(kWindowHeightKey, platform_->windowHeight());
     }
     rt_->Quit();
+    if (engine::CaptureAudioDevice* cap = engine::Audio::capture()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "capture %.2f s, peak %.3f, rms %.4f", cap->frames() / double(cap->sampleRate()),
+                      cap->peak(), cap->rms());
+        engine::Log::Info("audio", line);
+        cap->Close();  // finishes the WAV header
+        if (!cap->fileOk()) {
+            std::fprintf(stderr, "rushstop: the audio capture \"%s\" could not be written\n", opt_.audioCapturePath.c_str());
+            code = 1;
+        }
+    }
+    engine::Audio::Close();
     if (!opt_.reportPath.empty() && !report_.Write(opt_.reportPath, opt_.seed, opt_.headless)) code = 1;
     engine::Prefs::Close();  // the last connection: merges the WAL into save.db
     UnlockDataFolder();

@@ -129,6 +129,9 @@ const std::vector<Flag>& Flags() {
              else return "takes Bus, Boat or Train, got \"" + v + "\"";
              return "";
          }},
+        {"--mute", "", "no sound (headless runs are silent unless --audio-capture)", Switch(&Options::mute)},
+        {"--audio-capture", "FILE", "mix the sound in game time into a WAV file (headless too)",
+         Text(&Options::audioCapturePath)},
         {"--help", "", "this text", Switch(&Options::help)},
     };
     return flags;
@@ -246,6 +249,9 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         r.error = "the --autoplay-... flags only make sense with --autoplay";
     if (r.error.empty()) r.error = CheckOutputFile("--report", o.reportPath);
     if (r.error.empty()) r.error = CheckOutputFile("--screenshot", o.screenshotPath);
+    if (r.error.empty()) r.error = CheckOutputFile("--audio-capture", o.audioCapturePath);
+    if (r.error.empty() && o.mute && !o.audioCapturePath.empty())
+        r.error = "--mute and --audio-capture exclude each other";
     std::error_code ec;
     if (r.error.empty() && !o.assetsDir.empty() && !fs::is_directory(o.assetsDir, ec))
         r.error = "--assets-dir \"" + o.assetsDir + "\" is not a folder";

@@ -6,7 +6,7 @@
 // is read); the usage text is printed from that table. The parser checks, before anything runs:
 // a flag that needs a value gets one (not empty, and not the next flag: `--report --headless` is
 // an error, `--report=--headless` names that file on purpose), numbers are numbers in range, and
-// files the run will write on exit (--report, --screenshot) go into a folder that exists.
+// files the run will write (--report, --screenshot, --audio-capture) go into a folder that exists.
 // Any wrong flag is a message and exit code 2.
 #include <cstdint>
 #include <optional>
@@ -41,6 +41,8 @@ struct Options {
     bool fillShare = false;   // each vehicle takes at least its share of the waiting crowd
     int startLevel = 0;       // > 0: a fresh save starts at this level, earlier ones won
     std::optional<VehicleType> vehicle;  // every group's vehicle type (lab only)
+    bool mute = false;        // no sound output at all
+    std::string audioCapturePath;  // non-empty: mix in game time into this WAV instead of the speakers
     bool help = false;
 };
 

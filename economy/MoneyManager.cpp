@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/save/Prefs.h"
 #include "game/GameController.h"
+#include "game/Sfx.h"
 
 namespace economy {
 
@@ -95,6 +96,7 @@ void MoneyManager::AddMoney(double increment) {
     }
     currentMoney += increment;
     Save();
+    if (increment > 0) sfx::Coins(increment);
 }
 
 bool MoneyManager::Pay(double cost) {

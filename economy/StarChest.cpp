@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Animator.h"
+#include "game/Sfx.h"
 
 namespace economy {
 
@@ -10,6 +11,7 @@ void StarChest::Awake() {
 }
 
 void StarChest::Open() {
+    sfx::ChestOpen();
     if (engine::Animator* a = m_Animator.get()) a->SetBool(s_Open, true);
 }
 

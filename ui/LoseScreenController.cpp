@@ -5,6 +5,7 @@
 #include "game/AnalyticsManager2.h"
 #include "game/Constants.h"
 #include "game/GameController.h"
+#include "game/Sfx.h"
 #include "sdk/Sundrel.h"
 #include "game/RewardedVideo.h"
 #include "ui/ScaleWindow.h"
@@ -84,6 +85,7 @@ void LoseScreenController::Update() {
 }
 
 void LoseScreenController::Show() {
+    sfx::Lose();
     SetAlpha(NoThanksCGroup, 0.f);
     engine::Ref<engine::CanvasGroup> group = NoThanksCGroup;
     _noThanksSeq.Kill();

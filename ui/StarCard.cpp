@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/UITweens.h"
+#include "game/Sfx.h"
 #include "ui/Widgets.h"
 
 namespace ui {
@@ -92,6 +93,7 @@ void StarCard::ShowCard() {
 }
 
 void StarCard::OpenCard() {
+    sfx::CardReveal();
     SwitchOn(m_StrokeParticles.get());
     m_IdleSequence.Kill(true);
     m_OpenSequence.Restart();

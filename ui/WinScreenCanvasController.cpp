@@ -13,6 +13,7 @@
 #include "game/AnalyticsManager2.h"
 #include "game/Constants.h"
 #include "game/GameController.h"
+#include "game/Sfx.h"
 #include "sdk/Sundrel.h"
 #include "game/RewardedVideo.h"
 #include "ui/ScaleUIEffect.h"
@@ -219,6 +220,7 @@ void WinScreenCanvasController::FillStarChestInfos() {
 }
 
 void WinScreenCanvasController::Show() {
+    sfx::Win();
     SetObjectActive(Confetti.get(), true);
     engine::Ref<engine::CanvasGroup> group = NoThanksCGroup;
     engine::NewSequence()

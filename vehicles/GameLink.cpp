@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "game/ABTestManager.h"
 #include "game/GameController.h"
+#include "game/Sfx.h"
 #include "game/SettingsManager.h"
 #include "util/Tools.h"
 #include "world/CameraController.h"
@@ -152,6 +153,7 @@ void ShowRatingWord(const Rating& r, engine::Transform* vehicle) {
     engine::GameObject* word =
         engine::Instantiate(r.popUpPf, vehicle->position(), glm::quat(1.f, 0.f, 0.f, 0.f), vehicle);
     if (!word) return;
+    sfx::Rating(r.type);
     if (auto* text = word->GetComponent<economy::PopUpText>()) text->Init(ComboValue() + 1);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Animator.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/Sfx.h"
 #include "game/VehicleTypes.h"
 #include "passengers/People.h"
 #include "vehicles/BusBlow.h"
@@ -46,6 +47,7 @@ void VehicleMovement::AddPassenger(passengers::People* passenger) {
     ++passengerCount;
     bool pre = passenger->isPreSpawn;
     if (!pre) link::AddPeopleCount(-1);
+    if (!pre && capacity > 0) sfx::Boarding(static_cast<float>(passengerCount) / static_cast<float>(capacity));
     if (link::TestingIncrementalSkins() && !pre) {
         moneyValue += passenger->moneyValue * link::CurrentMultiplierValue();
         if (moneyPopUp) moneyPopUp->UpdateMoney(moneyValue);
@@ -63,6 +65,7 @@ void VehicleMovement::RemovePassenger(passengers::People* passenger) {
     m_Passengers.push_back(passenger);
     --passengerCount;
     link::AddPeopleCount(-1);
+    if (capacity > 0) sfx::Boarding(static_cast<float>(std::max(passengerCount, 0)) / static_cast<float>(capacity));
     if (passengerCount <= 0) CloseDoors();
     if (levelIdx == link::LvlBarFillCount() - 1 && passengerCount <= 0) {
         CloseDoors();
@@ -144,6 +147,7 @@ void VehicleMovement::Explosion() {
         auto list = spawner->peopleTf->children();
         for (engine::Transform* p : list) looseBody(p, false);
     }
+    sfx::Burst();
     if (link::IsHapticOn()) link::Vibrate(engine::HapticImpact::Heavy);
     link::GameOver();
 }

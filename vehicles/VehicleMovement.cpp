@@ -17,6 +17,7 @@
 #include "passengers/PeopleSpawner.h"
 #include "vehicles/BusBlow.h"
 #include "vehicles/Door.h"
+#include "game/Sfx.h"
 #include "vehicles/GameLink.h"
 #include "vehicles/TrainMovement.h"
 #include "vehicles/VehicleSpawner.h"
@@ -197,6 +198,7 @@ void VehicleMovement::Update() {
 
 void VehicleMovement::OpenDoor() {
     ToggleTrigger(true);
+    sfx::Doors(true);
     auto doors = openDoors;
     for (auto& d : doors)
         if (d) d->Open(true);
@@ -223,6 +225,7 @@ void VehicleMovement::SetWallPos() {
 void VehicleMovement::CloseDoors() {
     if (isDoorsClosed) return;
     if (!spawner) return;
+    sfx::Doors(false);
     spawner->ResetWallPos();
     ++stopIdx;
     if (spawner->trainIdx < static_cast<int>(spawner->trainList.size()) - 1) ++spawner->trainIdx;
@@ -266,6 +269,7 @@ engine::Routine VehicleMovement::DepartureRoutine() {
     if (link::LvlBarFillCount() >= 4 && levelIdx == 0) wait -= 0.5f;
     co_await engine::WaitForSeconds(wait);
     if (!spawner) co_return;
+    sfx::Departure();
     bool train = IsTrain();
     if (train) {
         if (IsDoubleRoad()) {

@@ -1,6 +1,7 @@
 #include "engine/render/Haptics.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/ScreenShake.h"
 
 namespace engine {
 
@@ -30,6 +31,13 @@ void DesktopHaptics::Impact(HapticImpact strength) {
     if (i < 0 || i > 2) return;
     ++counts_[i];
     Log::Debug("haptics", std::string("impact ") + Name(strength));
+    // The desktop's stand-in for the vibrator: a camera shake as strong as the impact, and a
+    // flash with the heavy one (a burst).
+    static constexpr float kTrauma[3] = {0.3f, 0.55f, 1.f};
+    if (ScreenShake* shake = ScreenShake::Get()) {
+        shake->Kick(kTrauma[i]);
+        if (strength == HapticImpact::Heavy) shake->Flash(0.55f, 0.18f);
+    }
 }
 
 }  // namespace engine

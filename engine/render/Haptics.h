@@ -1,6 +1,7 @@
 #pragma once
 // Haptics: short vibration impacts. Phones implement Impact with the device vibrator; the
-// desktop implementation logs at debug level and counts, so tests can see what was asked.
+// desktop implementation shakes the camera instead (ScreenShake: light, medium or heavy, a flash
+// with heavy), logs at debug level and counts, so tests can see what was asked.
 #include <memory>
 
 namespace engine {

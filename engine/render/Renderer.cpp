@@ -10,6 +10,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/ScreenShake.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderRegistry.h"
 #include "engine/render/TextMesh.h"
@@ -234,6 +235,15 @@ void Renderer::BuildFrame(int width, int height) {
         }
     }
 
+    // A flash over everything (a burst), fading out.
+    if (ScreenShake* shake = ScreenShake::Current(); shake && shake->flashAlpha() > 0.f) {
+        UIQuad q;
+        q.min = {0.f, 0.f};
+        q.max = {static_cast<float>(width), static_cast<float>(height)};
+        q.color = shake->flashColor();
+        frame_.uiOverlay.push_back(q);
+    }
+
     // UI: one draw per run of quads that share a texture. Solid quads sample nothing, so they
     // join whatever run is open (a button behind its label costs no extra draw).
     frame_.ui = &FrameUIDrawList();
@@ -264,6 +274,7 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
 
     view.camera = cam;
     view.view = cam->worldToCameraMatrix();
+    if (ScreenShake* shake = ScreenShake::Current(); shake && cam == Camera::main()) view.view = shake->ViewOffset() * view.view;
     view.projection = cam->projectionMatrix();
     view.viewProjection = view.projection * view.view;
     Transform* ct = cam->transform();

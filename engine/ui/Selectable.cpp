@@ -25,7 +25,23 @@ void Selectable::UpdateVisual() {
     g->SetTint(!on ? disabledColor : pressed_ ? pressedColor : hovered_ ? highlightedColor : normalColor);
 }
 
-void Button::OnPointerClick(const PointerEventData&) { Click(); }
+namespace {
+std::function<void()>& Feedback() {
+    static std::function<void()> f;
+    return f;
+}
+}  // namespace
+
+void Button::SetClickFeedback(std::function<void()> feedback) { Feedback() = std::move(feedback); }
+
+void Button::ClickFeedback() {
+    if (Feedback()) Feedback()();
+}
+
+void Button::OnPointerClick(const PointerEventData&) {
+    if (IsInteractable()) ClickFeedback();
+    Click();
+}
 
 void Button::Click() {
     if (IsInteractable()) onClick.Invoke();
@@ -44,7 +60,9 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
 }
 
 void Toggle::OnPointerClick(const PointerEventData&) {
-    if (IsInteractable()) SetIsOn(!isOn_);
+    if (!IsInteractable()) return;
+    Button::ClickFeedback();
+    SetIsOn(!isOn_);
 }
 
 void Toggle::UpdateVisual() {

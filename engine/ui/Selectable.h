@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Controls that take the pointer: Selectable (the shared base), Button, Toggle.
 //
 // A control is interactable when its own switch is on and every CanvasGroup above it is
@@ -50,6 +51,10 @@ class Button final : public Selectable {
     RS_COMPONENT(Button)
 public:
     Event<> onClick;
+    // Called for every click of a player on any interactable button or toggle, before its own
+    // handlers (the game ticks there). Clicks from code (Click()) stay quiet.
+    static void SetClickFeedback(std::function<void()> feedback);
+    static void ClickFeedback();
     void OnPointerClick(const PointerEventData&) override;
     // Presses the button from code (as a click would), when interactable.
     void Click();
