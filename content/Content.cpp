@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/world/TrafficContent.h"
 #include "content/progression/ProgressionContent.h"
 #include "content/ui/CanvasContent.h"
 #include "content/world/WorldContent.h"
@@ -84,6 +85,7 @@ bool RegisterAllContent() {
     // Each owner's templates and Resources entries (one line per owner).
     if (!RegisterCanvasContent(error)) return Fail(fmt::format("the rating table cannot be used: {}", error));
     RegisterWorld();
+    RegisterTraffic();
     if (!RegisterVehicleContent(error)) return Fail(fmt::format("the vehicle tuning cannot be used: {}", error));
     // What each vehicle type spawns and drives on, checked against the registered templates
     // and the authored order: a type that can come up without templates would be an empty level.

@@ -15,6 +15,7 @@
 #include "content/Content.h"
 #include "content/passengers/BotContent.h"
 #include "content/world/WorldContent.h"
+#include "content/world/TrafficContent.h"
 #include "content/progression/ProgressionContent.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
@@ -93,6 +94,7 @@ void BuildMain(engine::Scene& scene) {
     // One builder per owner (each owner adds its line when its builder lands).
     BuildCanvas(scene);
     BuildWorld(scene);
+    BuildTraffic(scene);
     BuildVehicles(scene);
     BuildPassengers(scene);
     BuildBots(scene);

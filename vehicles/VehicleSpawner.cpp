@@ -148,6 +148,8 @@ int VehicleSpawner::SpawnBus(int _Index, const ::VehicleData& vehicleData) {
     // 8-10.
     if (link::SpawnBalloons()) SpawnBalloons(bus);
     busList.push_back(bus);
+    // The controller loads its first level before this spawner has run its own start-up.
+    if (!peopleSpawner) peopleSpawner = passengers::PeopleSpawner::Instance();
     if (crossroad && peopleSpawner) peopleSpawner->AddWayfolkTo(bus, bus->capacity - 1);
     // 11. Placement.
     if (!train) {
@@ -443,6 +445,29 @@ int VehicleSpawner::CurrentBusCapacity() const { return currentBus ? currentBus-
 void VehicleSpawner::ReplaceCurrentBus() {
     VehicleMovement* v = currentBus;
     if (!v) return;
+    if (IsLevel(LevelType::Crossroad) && !IsTrain()) {
+        // The revive has removed every passenger, those aboard the vehicles still waiting
+        // too: they come again full, in their order, and the fresh current vehicle behind them.
+        // The count still to unload is then what the vehicles carry (the floor grid's shortfall
+        // is already in the count the controller restored).
+        std::vector<engine::Ref<VehicleMovement>> waiting;
+        for (auto& b : busList)
+            if (b && b.get() != v) waiting.push_back(b);
+        for (auto& w : waiting) {
+            SpawnBus(w->levelIdx, w->VehicleData);
+            std::erase_if(busList, [&](const engine::Ref<VehicleMovement>& b) { return b.get() == w.get(); });
+            w->canMove = false;
+            engine::Destroy(w->gameObject());
+        }
+        SpawnBus(v->levelIdx, v->VehicleData);
+        DestroyCurrentBus();
+        int aboard = 0;
+        for (auto& b : busList)
+            if (b) aboard += b->passengerCount;
+        link::AddPeopleCount(aboard - link::PeopleCount());
+        link::SetLastPeopleCount(aboard);
+        return;
+    }
     if (!IsTrain()) {
         SpawnBus(v->levelIdx, v->VehicleData);
         DestroyCurrentBus();

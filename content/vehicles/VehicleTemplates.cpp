@@ -387,8 +387,13 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         auto* wIn = inDoor->AddComponent<passengers::Waypoint>();
         wIn->nextPoint = out->transform();
         wIn->chainIdx = 1;
-        GameObject* floorPt = Trigger("Floor" + std::to_string(i), exitPath->transform(), {dx, floorY + 0.5f, -0.1f},
-                                      {L / std::max<size_t>(1, s.doorX.size()), 1.f, W - 0.6f}, "Waypoint");
+        // The floor volume of a door spans the floor from halfway to the previous door to halfway
+        // to the next (the ends of the floor at the first and last door), like its seat volume,
+        // so everyone aboard stands in one.
+        const float a = i == 0 ? -L / 2.f : (s.doorX[i - 1] + dx) / 2.f;
+        const float b = i + 1 == s.doorX.size() ? L / 2.f : (dx + s.doorX[i + 1]) / 2.f;
+        GameObject* floorPt = Trigger("Floor" + std::to_string(i), exitPath->transform(), {(a + b) / 2.f, floorY + 0.5f, -0.1f},
+                                      {b - a, 1.f, W - 0.6f}, "Waypoint");
         auto* wFloor = floorPt->AddComponent<passengers::Waypoint>();
         wFloor->nextPoint = inDoor->transform();
         wFloor->chainIdx = 0;
@@ -426,8 +431,10 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
                     {kWall, H, W}, pal.body, true);
             x0 += len;
         }
+        // Not among the crossroadCabins: the vehicle's ExitPath is switched off when an
+        // alighting vehicle uses a cabin, and the compartments carry no waypoints of their own,
+        // so on Crossroad levels the vehicles unload over their whole floor.
         variant->SetActive(false);
-        bus->crossroadCabins.push_back(variant->transform());
     }
 
     GameObject* smoke = Node("Smoke", rt, {L / 2.f + 0.3f, 0.2f, 0.f});

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "content/world/TrafficContent.h"
 #include "content/world/WorldKit.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
@@ -28,6 +29,7 @@
 #include "world/EnvironmentTypes.h"
 #include "world/HideProp.h"
 #include "world/ObjectMover.h"
+#include "world/RoadModelChanger.h"
 
 namespace content {
 
@@ -473,14 +475,15 @@ GameObject* MakeSecondRoad() {
     GroundSlab(root, "Island", -half, half, kIslandRampTop, -0.5f, 0.f);
     IslandRamp(root, half);
     GroundSlab(root, "FarWalk", -half, half, 2.5f, 5.f, 0.f);
-    // The lane's floor, and its surface variants by vehicle type (one shown, the world builder
-    // picks it from the vehicle-type table), in the route segments' order.
+    // The lane's floor, and its surface variants by vehicle type in the route segments' order:
+    // its RoadModelChanger shows the one the vehicle-type table names.
     GameObject* lane = Marker(root, "Lane", glm::vec3(0.f));
     Solid(lane, {0.f, -0.6f, 1.f}, {2.f * half, 0.4f, 3.f});
     GameObject* models = Marker(root, "Models", glm::vec3(0.f));
     Draw(models, EnvironmentSpawner::RoadModelName, LaneBaker(2.f * half, -0.5f, 2.5f).Build("SecondRoadLane"), Baked());
     Draw(models, EnvironmentSpawner::RiverModelName, SecondRoadRiver(2.f * half), Baked());
     Draw(models, EnvironmentSpawner::TrainRailModelName, SecondRoadRails(2.f * half), Baked());
+    root->AddComponent<RoadModelChanger>();
     // Keeps the waiting crowd on the island until the second vehicle stands at the stop.
     GameObject* wall = Volume(root, "Wall", {0.f, 1.f, -0.55f}, {2.f * half, 2.f, 0.2f}, false);
     Baker rail;
@@ -492,18 +495,24 @@ GameObject* MakeSecondRoad() {
 GameObject* MakeOverRoad() {
     GameObject* root = Template("OverRoad");
     const float half = 20.5f;
+    // The crossing lane lies flush with the pavements on either side (a raised crossing), and
+    // the kerb along the driving lane is dropped like the double-road island's: the passengers
+    // getting off a vehicle walk up from its floor and across to the stop without a step (a
+    // walking body cannot climb one).
     // Child 0's child 0 carries the lane renderer whose bounds start the crossing cars.
-    GameObject* lane = Marker(root, "Lane", glm::vec3(0.f));
+    GameObject* lane = Marker(root, "Lane", {0.f, 0.4f, 0.f});
     Baker surface = LaneBaker(2.f * half, -1.5f, 2.5f);
     for (int i = 0; i < 7; ++i)  // zebra crossing in front of the waiting area
         surface.Box({-4.2f + 1.4f * static_cast<float>(i), -0.395f, 0.5f}, {0.7f, 0.02f, 3.6f}, kLine);
     GameObject* s = Draw(lane, "Surface", surface.Build("OverRoadSurface"), Baked());
     Solid(s, {0.f, -0.6f, 0.5f}, {2.f * half, 0.4f, 4.f});
     StructureEdges(root, half);
-    GroundSlab(root, "NearWalk", -half, half, -3.5f, -1.5f, 0.f);
+    GroundSlab(root, "NearWalk", -half, half, kIslandRampTop, -1.5f, 0.f);
+    IslandRamp(root, half);
     GroundSlab(root, "FarWalk", -half, half, 2.5f, 5.f, 0.f);
-    // Crossing cars leave at the far end of the lane.
-    Volume(root, "RoadEnd", {-half + 0.5f, 0.5f, 0.5f}, {1.f, 3.f, 4.f}, true, "RoadEnd");
+    // Crossing cars leave at the far end of the lane; on their layer, they meet nothing of the
+    // default layer.
+    Volume(root, "RoadEnd", {-half + 0.5f, 0.9f, 0.5f}, {1.f, 3.f, 4.f}, true, "RoadEnd")->layer = kBalloonLayer;
     Baker posts;
     for (float x : {-6.f, 6.f}) posts.Box({x, 1.2f, -1.7f}, {0.12f, 2.4f, 0.12f}, kSteel).Box({x, 2.5f, -1.7f}, {0.5f, 0.5f, 0.06f}, kYellow);
     Draw(root, "CrossingSigns", posts.Build("CrossingSigns"), Baked());
