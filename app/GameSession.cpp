@@ -228,6 +228,7 @@ bool GameSession::Start(std::string& error) {
     observer_ = std::make_unique<LevelObserver>(bank, [this] { return frame_; });
     observer_->onLevelEnded = [this](const LevelRecord& l) {
         report_.AddLevel(l);
+        if (opt_.stopOnWin && (l.result == "won" || l.result == "skipped")) won_ = true;
         if (onLevelEnded) onLevelEnded(l);
     };
 
@@ -308,6 +309,7 @@ bool GameSession::Step() {
     if (rt_->QuitRequested()) return false;
     if (opt_.frames >= 0 && frame_ >= opt_.frames) return false;
     if (opt_.levels > 0 && observer_->levelsEnded() >= opt_.levels) return false;
+    if (won_) return false;  // --stop-on-win
     if (!platform_->PumpEvents()) return false;  // the window was closed: the app-quit path
     if (stalled_) return false;
     // A group change saved a new vehicle type in the last frame; the next group loads from it.

@@ -65,6 +65,7 @@ private:
     bool finished_ = false;
     int failureCode_ = 1;
     bool stalled_ = false;
+    bool won_ = false;  // a level was passed (ends the run with --stop-on-win)
 
     // --start-level: writes a fresh save at that level, its group set up as if earlier groups
     // had been won. False with `error` set when the data folder already holds a save.

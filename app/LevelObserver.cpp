@@ -144,9 +144,13 @@ void LevelObserver::Poll(bool ending, float dt) {
 void LevelObserver::CheckLoss() {
     current_.cause.clear();
     current_.left = current_.freeSeats = 0;
+    current_.hasBurst = false;
     for (const Tracked& t : tracked_)
         if (t.v && t.count > t.d.capacity && !t.d.alighting) {
             current_.cause = "burst";
+            current_.hasBurst = true;
+            current_.burst = t.d;
+            current_.burst.atRelease = t.closed ? t.d.atRelease : t.releasePending ? t.countAtRelease : -1;
             return;
         }
     auto* spawner = vehicles::VehicleSpawner::Instance();
@@ -186,6 +190,7 @@ void LevelObserver::Record(const char* result) {
         current_.cause.clear();
     }
     if (current_.result == "skipped") current_.cause.clear();
+    if (current_.cause != "burst") current_.hasBurst = false;
     inLevel_ = false;
     pendingLoss_ = false;
     tracked_.clear();

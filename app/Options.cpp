@@ -121,6 +121,7 @@ const std::vector<Flag>& Flags() {
          Switch(&Options::fillShare)},
         {"--start-level", "N", "a fresh save starts at level N, the earlier levels won",
          Number<int>(&Options::startLevel, 1, 100000, "a level number from 1 to 100000")},
+        {"--stop-on-win", "", "with --autoplay: quit once a level is won or skipped", Switch(&Options::stopOnWin)},
         {"--vehicle", "TYPE", "every group's vehicle type: Bus, Boat or Train (lab only)",
          [](Options& o, const std::string& v) -> std::string {
              if (v == "Bus") o.vehicle = VehicleType::Bus;
@@ -245,7 +246,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     }
     if (o.levels > 0 && !o.autoplay) r.error = "--levels only makes sense with --autoplay";
     if (r.error.empty() && !o.autoplay &&
-        (o.fillShare || o.reactionS > 0.f || o.fillMin != Options{}.fillMin || o.fillMax != Options{}.fillMax))
+        (o.fillShare || o.stopOnWin || o.reactionS > 0.f || o.fillMin != Options{}.fillMin || o.fillMax != Options{}.fillMax))
         r.error = "the --autoplay-... flags only make sense with --autoplay";
     if (r.error.empty()) r.error = CheckOutputFile("--report", o.reportPath);
     if (r.error.empty()) r.error = CheckOutputFile("--screenshot", o.screenshotPath);

@@ -43,6 +43,7 @@ struct Options {
     std::optional<VehicleType> vehicle;  // every group's vehicle type (lab only)
     bool mute = false;        // no sound output at all
     std::string audioCapturePath;  // non-empty: mix in game time into this WAV instead of the speakers
+    bool stopOnWin = false;   // with autoplay: quit once a level is won or skipped
     bool help = false;
 };
 

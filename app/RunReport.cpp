@@ -62,6 +62,11 @@ std::string RunReport::ToJson(uint64_t seed, bool headless, const std::string& e
             deps.push_back(std::move(dj));
         }
         e["departures"] = std::move(deps);
+        if (l.hasBurst) {
+            e["burst"] = {{"vehicle", l.burst.vehicle}, {"capacity", l.burst.capacity}};
+            if (l.burst.atRelease >= 0) e["burst"]["at_release"] = l.burst.atRelease;
+            else e["burst"]["at_release"] = nullptr;
+        }
         arr.push_back(std::move(e));
     }
     j["levels_played"] = levels_.size();

@@ -36,6 +36,10 @@ struct LevelRecord {
     int left = 0;             // left_behind / no_room: passengers no vehicle took
     int freeSeats = 0;        // ... and the seats still free when the last vehicle left
     std::vector<DepartureRecord> departures;
+    // burst: the vehicle that burst (vehicle, capacity, at_release; at_release is -1 when the
+    // touch was still held). Its other counts are not used.
+    bool hasBurst = false;
+    DepartureRecord burst;
 };
 
 class RunReport {

@@ -33,7 +33,7 @@ TEST(Options, GoodFlags) {
     EXPECT_FALSE(Parse({}).options.rewarded.has_value()) << "unset means: on in a window, off headless";
 
     auto p = Parse({"--autoplay", "--autoplay-fill", "0.85:0.97", "--autoplay-reaction=0.25", "--autoplay-share",
-                    "--start-level", "13", "--vehicle", "Boat"});
+                    "--start-level", "13", "--vehicle", "Boat", "--stop-on-win"});
     ASSERT_EQ(p.error, "");
     EXPECT_FLOAT_EQ(p.options.fillMin, 0.85f);
     EXPECT_FLOAT_EQ(p.options.fillMax, 0.97f);
@@ -41,6 +41,7 @@ TEST(Options, GoodFlags) {
     EXPECT_TRUE(p.options.fillShare);
     EXPECT_EQ(p.options.startLevel, 13);
     EXPECT_EQ(p.options.vehicle, VehicleType::Boat);
+    EXPECT_TRUE(p.options.stopOnWin);
     EXPECT_FALSE(Parse({}).options.vehicle.has_value());
     EXPECT_NE(Usage().find("--autoplay-share"), std::string::npos);
 }

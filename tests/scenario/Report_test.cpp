@@ -198,6 +198,9 @@ TEST(RunReportScenario, OverfillingBurstsAndTheReplayIsTheSecondAttempt) {
         EXPECT_EQ(l.result, "lost");
         EXPECT_EQ(l.cause, "burst");
         EXPECT_TRUE(l.departures.empty()) << "the burst bus never left";
+        EXPECT_TRUE(l.hasBurst);
+        EXPECT_EQ(l.burst.vehicle, 0);
+        EXPECT_EQ(l.burst.atRelease, -1) << "the autoplay aiming past full never let go";
     }
 }
 
@@ -214,6 +217,7 @@ TEST(RunReportScenario, StartLevelLandsInTheLevelsGroup) {
         Options o = Headless(3);
         o.autoplay = true;
         o.levels = 1;
+        o.fillMin = o.fillMax = 1.5f;  // the first bus bursts: a short level entry
         o.startLevel = c.level;
         GameSession s(o, FreshDir("start" + std::to_string(c.level)));
         std::string error;
