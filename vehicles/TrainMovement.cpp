@@ -42,12 +42,7 @@ float TrainMovement::CarriageOffset(int idx) const {
 
 void TrainMovement::Start() {
     VehicleSpawner* s = VehicleSpawner::Instance();
-    if (s && s->trainIdx == 1) {
-        // The second head of a DoubleRoad level waits where it is until the spawner puts it on
-        // the second road and sends it off (it may wake a little before that).
-        move = false;
-        return;
-    }
+    if (s && s->trainIdx == 1) return;  // the second head of a DoubleRoad level is placed by the spawner
     // Arriving here puts the carriage at childIdx centred on the stopping point, the middle of
     // the waiting crowd.
     engine::Transform* t = transform();

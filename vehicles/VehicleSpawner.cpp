@@ -159,6 +159,9 @@ int VehicleSpawner::SpawnBus(int _Index, const ::VehicleData& vehicleData) {
         if (trainParent) {
             trainParent->gameObject()->name += "_" + std::to_string(_Index);
             trainList.push_back(trainParent->gameObject()->GetComponent<TrainMovement>());
+            // The second road's head stands until MoveNextBus puts it there and sends it off (it
+            // may wake before that, and would drive for its zero target).
+            if (_Index == 1 && trainList.back()) trainList.back()->move = false;
             SpawnTrainTrails(bus);
             if (trainParent->childCount() > 1 && colorIdx < static_cast<int>(busColors.size()))
                 PaintFirstMaterial(trainParent->GetChild(1), busColors[colorIdx]);

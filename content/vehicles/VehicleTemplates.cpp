@@ -321,6 +321,13 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
             Box(side < 0.f ? "GangwayFront" : "GangwayRear", body,
                 {side * (L / 2.f + kWall + 0.12f), floorY + H * 0.45f, 0.f}, {0.22f, H * 0.8f, W * 0.55f}, pal.trim, false)
                 ->tag = "NoExplosion";
+        // Coupling guards along the near side: with the next carriage's they close the 0.7 gap
+        // at the platform edge, so the crowd pressing along the train cannot drop into it (on
+        // a bridge level, under the deck and into the canal).
+        for (float side : {-1.f, 1.f})
+            Box(side < 0.f ? "GuardFront" : "GuardRear", rt,
+                {side * (L / 2.f + kWall + 0.18f), floorY + 0.6f, W / 2.f + kWall - 0.05f}, {0.36f, 1.2f, 0.1f}, nullptr,
+                true);
     } else if (!s.boat) {
         float wx = L / 2.f - 0.7f;
         int i = 0;

@@ -50,7 +50,7 @@ TEST_P(SpawnWayfolkTest, PlacesTheCrowdInTheLevelKindsWaitingArea) {
 INSTANTIATE_TEST_SUITE_P(LevelKinds, SpawnWayfolkTest,
                          ::testing::Values(AreaCase{LevelType::Simple, 40, 0.5f, 15.f, 6.f},
                                            AreaCase{LevelType::Bonus, 40, 0.5f, 15.f, 6.f},
-                                           AreaCase{LevelType::Bridge, 40, 8.f, 15.f, 6.f},
+                                           AreaCase{LevelType::Bridge, 40, 8.f, 12.8f, 6.f},
                                            AreaCase{LevelType::DoubleRoad, 40, -2.2f, 20.f, 1.5f},
                                            AreaCase{LevelType::Crossroad, 0, 0.5f, 0.f, 0.f}));
 

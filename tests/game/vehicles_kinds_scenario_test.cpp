@@ -1,0 +1,103 @@
+// Every vehicle type on every level kind, in the real main scene, played by the pointer: won by
+// letting go of each vehicle in time, lost by holding the first one until it bursts. And a save
+// at level 25 on a Train group (the group the draw gives once the authored order has run out)
+// plays and ends.
+#include <cstdio>
+
+#include "vehicles_train_scene.h"
+
+namespace {
+
+using trains_test::MainScene;
+
+struct Case {
+    VehicleType type;
+    int level;  // the first authored level of its kind with more than one vehicle
+    LevelType kind;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return std::string(ToString(info.param.type)) + ToString(info.param.kind);
+}
+
+class Kinds : public MainScene, public ::testing::WithParamInterface<Case> {
+protected:
+    // Lets go of each vehicle once it holds `fill` of its seats (the last one: once everyone
+    // left is aboard, which closes its doors), and returns whether the level was won.
+    bool PlayToTheEnd(float fill) {
+        for (int served = 0; served < 12 && GameController::IsPlaying(); ++served) {
+            if (!WaitStopped()) break;
+            vehicles::VehicleMovement* v = bus();
+            const bool last = spawner()->busList.size() == 1;
+            HoldUntil(last ? 2.f : fill, 1800);
+            EXPECT_LE(v->passengerCount, v->capacity) << "a timed release burst vehicle " << served;
+        }
+        for (int i = 0; i < 600 && GameController::IsPlaying(); ++i) Frames(1);
+        return GameController::IsLevelCompleted();
+    }
+};
+
+TEST_P(Kinds, WonByLettingGoInTimeLostByABurst) {
+    const Case c = GetParam();
+    StartLevel(c.level, c.type);
+    ASSERT_EQ(GameController::levelType(), c.kind);
+    const int vehicles = static_cast<int>(spawner()->busList.size());
+    ASSERT_GE(vehicles, 2);
+    EXPECT_TRUE(PlayToTheEnd(0.85f)) << "left: " << GameController::PeopleCount;
+    EXPECT_EQ(GameController::PeopleCount, 0);
+    EXPECT_TRUE(HasEvent("LevelWin"));
+    EXPECT_FALSE(HasEvent("LevelFail"));
+
+    TearDown();
+    SetUp();
+    StartLevel(c.level, c.type);
+    ASSERT_TRUE(WaitStopped());
+    vehicles::VehicleMovement* first = bus();
+    ASSERT_GT(GameController::PeopleCount, first->capacity) << "the crowd cannot burst the first vehicle";
+    Press();
+    for (int i = 0; i < 2400 && !GameController::IsGameOver(); ++i) Frames(1);
+    ASSERT_TRUE(GameController::IsGameOver());
+    EXPECT_GT(first->passengerCount, first->capacity);
+    EXPECT_FALSE(first->transform()->Find("BackWall")) << "the burst removed it";
+    EXPECT_TRUE(HasEvent("LevelFail"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTypeAndKind, Kinds,
+    ::testing::Values(Case{VehicleType::Bus, 2, LevelType::Simple}, Case{VehicleType::Bus, 3, LevelType::Bridge},
+                      Case{VehicleType::Bus, 5, LevelType::Bonus}, Case{VehicleType::Bus, 6, LevelType::DoubleRoad},
+                      Case{VehicleType::Boat, 2, LevelType::Simple}, Case{VehicleType::Boat, 3, LevelType::Bridge},
+                      Case{VehicleType::Boat, 5, LevelType::Bonus}, Case{VehicleType::Boat, 6, LevelType::DoubleRoad},
+                      Case{VehicleType::Train, 2, LevelType::Simple}, Case{VehicleType::Train, 3, LevelType::Bridge},
+                      Case{VehicleType::Train, 5, LevelType::Bonus},
+                      Case{VehicleType::Train, 6, LevelType::DoubleRoad}),
+    CaseName);
+
+// The save that used to hang: level 25, past the authored order, on a Train group. Its recipe
+// is drawn for the group; the level has carriages, is played, and ends.
+TEST_F(MainScene, ASaveAtLevel25OnATrainGroupPlaysAndEnds) {
+    engine::Prefs::SetInt("Level", 25);
+    engine::Prefs::SetInt("VehicleTypeOrderIdx", 99);  // the authored order is used up
+    engine::Prefs::SetInt("VehicleTypeIdx", static_cast<int>(VehicleType::Train));
+    engine::SceneManager::LoadSceneNow("Preload");
+    Frames(3);
+    ASSERT_EQ(GameController::vehicleType(), VehicleType::Train);
+    ASSERT_FALSE(spawner()->busList.empty());
+    ASSERT_TRUE(spawner()->ServedHead());
+    ASSERT_GT(GameController::PeopleCount, 0);
+    Press();
+    Frames(1);
+    Release();
+    Frames(1);
+    ASSERT_TRUE(GameController::IsPlaying());
+    ASSERT_TRUE(WaitStopped()) << "no carriage came to the stop";
+    for (int served = 0; served < 12 && GameController::IsPlaying(); ++served) {
+        if (!WaitStopped()) break;
+        HoldUntil(spawner()->busList.size() == 1 ? 2.f : 0.85f, 1800);
+    }
+    for (int i = 0; i < 600 && GameController::IsPlaying(); ++i) Frames(1);
+    EXPECT_TRUE(GameController::IsLevelCompleted() || GameController::IsGameOver())
+        << "the level did not end; state " << ToString(GameController::State());
+}
+
+}  // namespace
