@@ -59,6 +59,9 @@ const std::vector<VehicleShape>& SecondRoadBoatShapes() {
         for (VehicleShape& s : out) {
             s.name = "SecondRoad/" + s.name;
             s.dockedSide = 0.f;
+            // Sliding leaves here too: swung open across the narrow gap to the island they wall
+            // off the crowd standing beside a door, and the last few never get in.
+            s.swingDoors = false;
         }
         return out;
     }();
