@@ -85,7 +85,7 @@ engine::Sound DoorOpen() {
 
 engine::Sound DoorClose() {
     return Render("door_close", 0.4f,
-                  {{.wave = Wave::Noise, .length = 0.22f, .amp = 0.6f, .attack = 0.015f, .decay = 0.08f,
+                  {{.wave = Wave::Noise, .length = 0.22f, .amp = 0.6f, .attack = 0.015f, .decay = 0.08f, .release = 0.05f,
                     .filter = FilterKind::HighPass, .cutoff = 2500, .seed = 23},
                    {.wave = Wave::Sine, .start = 0.2f, .length = 0.18f, .freq = 140, .freqEnd = 70, .amp = 0.9f, .attack = 0.001f,
                     .decay = 0.05f},
@@ -141,7 +141,7 @@ engine::Sound Rating(int level) {
     }
     if (level >= 4)
         layers.push_back({.wave = Wave::Noise, .start = 0.2f, .length = 0.35f, .amp = 0.15f, .attack = 0.05f, .decay = 0.12f,
-                          .filter = FilterKind::HighPass, .cutoff = 7000, .seed = 41});
+                          .release = 0.15f, .filter = FilterKind::HighPass, .cutoff = 7000, .seed = 41});
     float len = step * level + 0.42f;
     return Render("rating_" + std::to_string(level), len, layers, 0.3f + 0.04f * level);
 }
@@ -162,7 +162,7 @@ engine::Sound Win() {
         layers.push_back({.wave = Wave::Triangle, .start = 0.33f, .length = 1.2f, .freq = Note(n), .amp = 0.3f, .attack = 0.01f,
                           .decay = 0.5f});
     layers.push_back({.wave = Wave::Noise, .start = 0.33f, .length = 0.9f, .amp = 0.08f, .attack = 0.1f, .decay = 0.3f,
-                      .filter = FilterKind::HighPass, .cutoff = 8000, .seed = 51});
+                      .release = 0.4f, .filter = FilterKind::HighPass, .cutoff = 8000, .seed = 51});
     return Render("win", 1.6f, layers, 0.55f);
 }
 
@@ -197,7 +197,7 @@ engine::Sound ChestOpen() {
         {.wave = Wave::Saw, .length = 0.3f, .freq = 180, .freqEnd = 240, .amp = 0.5f, .attack = 0.03f, .release = 0.05f,
          .tremoloHz = 30, .tremoloDepth = 0.7f, .filter = FilterKind::BandPass, .cutoff = 1200, .q = 5},
         {.wave = Wave::Sine, .start = 0.3f, .length = 0.2f, .freq = 160, .freqEnd = 80, .amp = 0.8f, .attack = 0.001f, .decay = 0.06f},
-        {.wave = Wave::Noise, .start = 0.3f, .length = 0.8f, .amp = 0.12f, .attack = 0.05f, .decay = 0.3f,
+        {.wave = Wave::Noise, .start = 0.3f, .length = 0.8f, .amp = 0.12f, .attack = 0.05f, .decay = 0.3f, .release = 0.3f,
          .filter = FilterKind::HighPass, .cutoff = 6000, .seed = 71}};
     const int notes[] = {E6, G6, C7, E6 + 12};
     for (int i = 0; i < 4; ++i)

@@ -53,7 +53,9 @@ public:
 // Play, so a runtime made after Open gets one too.
 class AudioSystem final : public System {
 public:
-    int Order() const override { return 2000; }  // after the renderer: sounds of this frame are in
+    // After the renderer, so the sounds of this frame are in; and late because Play may create
+    // it mid-frame (a system inserted before the running one would make that one run twice).
+    int Order() const override { return 2000; }
     void AfterUpdate(float scaledDt, float unscaledDt) override { dt_ = unscaledDt; }
     void EndOfFrame() override { Audio::EndFrame(dt_); }
 

@@ -25,13 +25,16 @@ double PolyBlep(double t, double dt) {
 // can sweep sample by sample.
 struct Svf {
     double ic1 = 0, ic2 = 0;
-    double Process(double v0, double cutoff, double q, int rate, FilterKind kind) {
+    double k = 1, a1 = 1, a2 = 0, a3 = 0;
+    void Set(double cutoff, double q, int rate) {
         double fc = std::clamp(cutoff, 10.0, 0.45 * rate);
         double g = std::tan(3.141592653589793 * fc / rate);
-        double k = 1.0 / std::max(q, 0.05);
-        double a1 = 1.0 / (1.0 + g * (g + k));
-        double a2 = g * a1;
-        double a3 = g * a2;
+        k = 1.0 / std::max(q, 0.05);
+        a1 = 1.0 / (1.0 + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+    double Process(double v0, FilterKind kind) {
         double v3 = v0 - ic2;
         double v1 = a1 * ic1 + a2 * v3;
         double v2 = ic2 + a2 * ic1 + a3 * v3;
@@ -47,28 +50,41 @@ struct Svf {
     }
 };
 
-double Sweep(double from, double to, double t01) {
-    if (to <= 0.0 || to == from || from <= 0.0) return from;
-    return from * std::pow(to / from, t01);
+// Per-sample factor of an exponential sweep from `from` to `to` over `count` samples (1: none).
+double SweepFactor(double from, double to, long count) {
+    if (to <= 0.0 || to == from || from <= 0.0 || count <= 1) return 1.0;
+    return std::pow(to / from, 1.0 / static_cast<double>(count));
 }
 }  // namespace
 
 void AddLayer(std::vector<float>& out, int rate, const Layer& L) {
     if (L.length <= 0.f || rate <= 0) return;
     long first = std::lround(static_cast<double>(L.start) * rate);
-    long count = std::lround(static_cast<double>(L.length) * rate);
+    long total = std::lround(static_cast<double>(L.length) * rate);
     if (first < 0) first = 0;
     if (first >= static_cast<long>(out.size())) return;
-    count = std::min<long>(count, static_cast<long>(out.size()) - first);
+    long count = std::min<long>(total, static_cast<long>(out.size()) - first);
     uint32_t noise = L.seed ? L.seed : 0x9e3779b9u;
     double phase = 0.0;
     Svf svf;
     const double len = static_cast<double>(L.length);
+    // Sweeps and the decay are running products: no pow/exp per sample.
+    double freq = L.freq;
+    const double freqStep = SweepFactor(L.freq, L.freqEnd, total);
+    double cutoff = L.cutoff;
+    const double cutoffStep = SweepFactor(L.cutoff, L.cutoffEnd, total);
+    const bool filtered = L.filter != FilterKind::None;
+    const bool cutoffMoves = cutoffStep != 1.0;
+    constexpr int kCoefEvery = 16;  // samples between filter coefficient updates while sweeping
+    if (filtered) svf.Set(cutoff, L.q, rate);
+    const long attackN = std::lround(static_cast<double>(L.attack) * rate);
+    const double decayStep = L.decay > 0.f ? std::exp(-1.0 / (static_cast<double>(L.decay) * rate)) : 1.0;
+    double decay = 1.0;
     for (long i = 0; i < count; ++i) {
         double t = static_cast<double>(i) / rate;
-        double t01 = t / len;
-        double f = Sweep(L.freq, L.freqEnd, t01);
+        double f = freq;
         if (L.vibratoDepth > 0.f) f *= 1.0 + L.vibratoDepth * std::sin(kTwoPi * L.vibratoHz * t);
+        freq *= freqStep;
         double dt = std::clamp(f / rate, 0.0, 0.5);
         double s = 0.0;
         switch (L.wave) {
@@ -90,21 +106,25 @@ void AddLayer(std::vector<float>& out, int rate, const Layer& L) {
         phase += dt;
         if (phase >= 1.0) phase -= 1.0;
 
-        if (L.filter != FilterKind::None)
-            s = svf.Process(s, Sweep(L.cutoff, L.cutoffEnd, t01), L.q, rate, L.filter);
+        if (filtered) {
+            if (cutoffMoves && i % kCoefEvery == 0) svf.Set(cutoff, L.q, rate);
+            cutoff *= cutoffStep;
+            s = svf.Process(s, L.filter);
+        }
 
         double env = 1.0;
-        if (L.attack > 0.f && t < L.attack)
-            env = t / L.attack;
-        else if (L.decay > 0.f)
-            env = std::exp(-(t - L.attack) / L.decay);
+        if (i < attackN) {
+            env = static_cast<double>(i) / attackN;
+        } else if (L.decay > 0.f) {
+            env = decay;
+            decay *= decayStep;
+        }
         double left = len - t;
         if (L.release > 0.f && left < L.release) env *= std::max(0.0, left / L.release);
         if (L.tremoloDepth > 0.f) env *= 1.0 - L.tremoloDepth * 0.5 * (1.0 - std::cos(kTwoPi * L.tremoloHz * t));
         out[first + i] += static_cast<float>(s * env * L.amp);
     }
 }
-
 void Normalize(std::vector<float>& samples, float peak) {
     float p = Peak(samples.data(), samples.size());
     if (p <= 0.f || peak <= 0.f) return;

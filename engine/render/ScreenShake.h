@@ -18,6 +18,12 @@ public:
     static constexpr float kMaxRoll = 1.2f;     // degrees at trauma 1
     static constexpr float kDecay = 1.4f;       // trauma lost per real second
 
+    // Last of all systems: the first kick may create it in the middle of a frame (inside a
+    // tween callback or a contact), and the runtime's system loops run by index, so a system
+    // inserted before the one running would make that one run twice. Its state is ready before
+    // any Render either way (every AfterUpdate runs before the first Render).
+    int Order() const override { return 3000; }
+
     // The current runtime's shake (created on first use), or null without a runtime.
     static ScreenShake* Get();
     // The shake if one exists (never creates).
