@@ -26,6 +26,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/save/Prefs.h"
 #include "economy/MoneyManager.h"
+#include "game/DevTools.h"
 #include "game/GameController.h"
 #include "game/LevelTable.h"
 #include "game/TData.h"
@@ -234,6 +235,8 @@ bool GameSession::Start(std::string& error) {
 
     if (opt_.startLevel > 0 && !StartAtLevel(error)) return false;
     KeepVehicleType();
+    // The built-in player never opens the testers' tools by accident (its taps hit the corner).
+    DevTools::enabled = !opt_.autoplay || opt_.devTools;
     engine::SceneManager::LoadSceneNow(first);
     if (opt_.autoplay) {
         autoplay_ = std::make_unique<Autoplay>(opt_.seed, sc.rewardedAvailable);

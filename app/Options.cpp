@@ -133,6 +133,8 @@ const std::vector<Flag>& Flags() {
         {"--mute", "", "no sound (headless runs are silent unless --audio-capture)", Switch(&Options::mute)},
         {"--audio-capture", "FILE", "mix the sound in game time into a WAV file (headless too)",
          Text(&Options::audioCapturePath)},
+        {"--dev-tools", "", "testers' tools with --autoplay too (always in play: F1 or four taps top-left)",
+         Switch(&Options::devTools)},
         {"--help", "", "this text", Switch(&Options::help)},
     };
     return flags;

@@ -44,6 +44,9 @@ struct Options {
     bool mute = false;        // no sound output at all
     std::string audioCapturePath;  // non-empty: mix in game time into this WAV instead of the speakers
     bool stopOnWin = false;   // with autoplay: quit once a level is won or skipped
+    // The debug menu, level panel and exception display: on in play, off for the built-in
+    // player unless asked.
+    bool devTools = false;
     bool help = false;
 };
 

@@ -14,6 +14,7 @@
 
 #include "content/Content.h"
 #include "content/passengers/BotContent.h"
+#include "content/ui/DevToolsContent.h"
 #include "content/world/WorldContent.h"
 #include "content/world/TrafficContent.h"
 #include "content/progression/ProgressionContent.h"
@@ -98,6 +99,7 @@ void BuildMain(engine::Scene& scene) {
     BuildVehicles(scene);
     BuildPassengers(scene);
     BuildBots(scene);
+    BuildDevTools(scene);
     BuildProgression(scene);
 }
 

@@ -771,6 +771,31 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
         }
         glEnable(GL_DEPTH_TEST);
     }
+    // The developer overlay's triangles over everything, through the UI program.
+    if (frame.ui && !frame.ui->meshes.empty()) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glUseProgram(g.uiProg);
+        glUniform2f(g.uScreen, static_cast<float>(frame.width), static_cast<float>(frame.height));
+        glUniform1i(g.uTex, 0);
+        glBindVertexArray(g.uiVao);
+        glActiveTexture(GL_TEXTURE0);
+        std::vector<UIVertex> verts;
+        for (const UITriangles& m : frame.ui->meshes) {
+            if (m.vertices.empty()) continue;
+            const float mode = !m.texture ? 0.f : (m.texture->channels == 1 ? 1.f : 2.f);
+            verts.clear();
+            verts.reserve(m.vertices.size());
+            // No rounding: the shape half-size is larger than any screen.
+            for (const UITriangles::Vertex& v : m.vertices)
+                verts.push_back({v.position, v.uv, v.color, glm::vec4(0.f, 0.f, 1e6f, 1e6f), glm::vec2(0.f, mode), m.clip});
+            Impl::Stream(GL_ARRAY_BUFFER, g.uiVbo, g.uiBytes, verts.data(), verts.size() * sizeof(UIVertex));
+            glBindTexture(GL_TEXTURE_2D, g.Texture(m.texture));
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+        }
+        glEnable(GL_DEPTH_TEST);
+    }
     glBindVertexArray(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     g.Collect();

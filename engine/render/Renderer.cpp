@@ -445,7 +445,8 @@ void Renderer::CountStats() {
         if (t->isActiveAndEnabled() && !t->text.empty()) ++s.textLabels;
     s.uiQuads = (frame_.ui ? static_cast<int>(frame_.ui->quads.size()) : 0) + static_cast<int>(frame_.uiOverlay.size());
     s.uiDrawCalls = frame_.uiDrawCalls;
-    s.drawCalls += s.meshDrawCalls + s.shadowDrawCalls + s.uiDrawCalls;
+    s.overlayDrawCalls = frame_.ui ? static_cast<int>(frame_.ui->meshes.size()) : 0;
+    s.drawCalls += s.meshDrawCalls + s.shadowDrawCalls + s.uiDrawCalls + s.overlayDrawCalls;
     stats_ = s;
 }
 

@@ -99,6 +99,7 @@ public:
         int textLabels = 0;
         int uiQuads = 0;
         int uiDrawCalls = 0;
+        int overlayDrawCalls = 0;  // developer overlay meshes (0 unless the tools are shown)
         int cameras = 0;
         int64_t triangles = 0;
         int frames = 0;  // frames rendered since the renderer was installed

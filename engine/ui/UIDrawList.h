@@ -30,8 +30,21 @@ struct UIQuad {
     glm::vec2 corners[4];          // bl, br, tr, tl when useCorners (uv interpolated bilinearly)
 };
 
+// Triangles in screen pixels drawn after every quad (the developer overlay), one draw each.
+struct UITriangles {
+    struct Vertex {
+        glm::vec2 position;  // pixels, bottom-left origin
+        glm::vec2 uv;        // v = 0 is the image's bottom row
+        glm::vec4 color;
+    };
+    const UITexture* texture = nullptr;  // A8 or RGBA; null: solid colour
+    glm::vec4 clip{-1e9f, -1e9f, 1e9f, 1e9f};
+    std::vector<Vertex> vertices;  // three per triangle
+};
+
 struct UIDrawList {
     std::vector<UIQuad> quads;
+    std::vector<UITriangles> meshes;  // owned by the developer overlay, which refills them itself
     void Clear() { quads.clear(); }
 };
 
