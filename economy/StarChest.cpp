@@ -13,6 +13,18 @@ void StarChest::Awake() {
 void StarChest::Open() {
     sfx::ChestOpen();
     if (engine::Animator* a = m_Animator.get()) a->SetBool(s_Open, true);
+    lid_.Kill();
+    engine::Ref<StarChest> self = this;
+    lid_ = engine::DelayedCall(
+               kLidOpensAfter,
+               [self] {
+                   StarChest* c = self.get();
+                   if (!c) return;
+                   c->lidOpen_ = true;
+                   if (engine::Image* img = c->m_Image.get(); img && c->m_OpenSprite.texture) img->sprite = c->m_OpenSprite;
+               },
+               true)
+               .SetLink(this);
 }
 
 void StarChest::Reset() {

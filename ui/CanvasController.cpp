@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "economy/Extensions.h"
+#include "economy/IncrementalCanvasManager.h"
 #include "economy/MoneyManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -104,6 +105,13 @@ void CanvasController::Update() {
             if (engine::Input::GetMouseButtonUp(0)) hand->SetActive(false);
         }
     }
+    // The shop strip opened from the home screen slides up where the name card is: the card
+    // steps aside while the shop is open.
+    if (engine::GameObject* card = homeCard; card && panelName && panelName->activeSelf()) {
+        auto* shop = economy::IncrementalCanvasManager::Instance();
+        const bool open = shop && (shop->IsIncrementalUiShown() || shop->showing);
+        if (card->activeSelf() == open) card->SetActive(!open);
+    }
     // The rows follow the crowd a few times a second: gathering them walks every scene object.
     if (GameController::IsPlaying() && engine::Time::frameCount() % kLeaderBoardEveryFrames == 0)
         if (UIData* lb = leaderBoard) lb->LeaderBoard(LeaderBoardData::GetDatas());
@@ -148,6 +156,7 @@ void CanvasController::GameOver(float score, float best, int level, const Leader
     if (!panel) return;
     Sundrel::ShowCrossPromo();
     SetObjectActive(panelHud.get(), false);
+    HideNewTutorial();  // the first level's hint must not show behind the lose screen
     panel->Active(true);
     if (auto* lose = panel->GetComponent<LoseScreenController>()) {
         lose->Init();
@@ -169,6 +178,7 @@ void CanvasController::LevelCompleted(int level, const LeaderBoardList& datas) {
     if (!panel) return;
     Sundrel::ShowCrossPromo();
     SetObjectActive(panelHud.get(), false);
+    HideNewTutorial();
     panel->Active(true);
     if (auto* win = panel->GetComponent<WinScreenCanvasController>()) {
         GameController* gc = GameController::Instance();

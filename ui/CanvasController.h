@@ -38,6 +38,7 @@ public:
     bool isVideoHand = false;  // a hand picture follows the touch (for recording videos)
     engine::Ref<engine::GameObject> videoHand;
     engine::Ref<engine::GameObject> panelName;
+    engine::Ref<engine::GameObject> homeCard;  // the name card of the home panel: put away while the shop is open
     engine::Ref<engine::GameObject> panelTutorial;  // one child per TutorialType, in order
     engine::Ref<engine::InputField> inputFieldNameName;
     engine::Ref<engine::GameObject> panelHud;

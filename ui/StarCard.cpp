@@ -72,9 +72,8 @@ void StarCard::BuildTweens() {
         .Pause();
 
     m_OpenSequence = engine::NewSequence();
-    m_OpenSequence.Append(engine::DOScale(tf, 1.2f, 0.5f));
-    if (engine::GameObject* stroke = m_StrokeParticles.get())
-        m_OpenSequence.Join(engine::DOScale(stroke->transform(), stroke->transform()->localScale() * 1.1f, 0.5f));
+    // A small swell before the turn: the row's spacing keeps a swollen card clear of the next.
+    m_OpenSequence.Append(engine::DOScale(tf, kOpenScale, 0.5f));
     m_OpenSequence.Append(engine::DOLocalRotate(tf, {0.f, 90.f, 0.f}, 0.2f))
         .AppendCallback([this] { SetFaceVisible(true); })
         .Append(engine::DOLocalRotate(tf, {0.f, 0.f, 0.f}, 0.2f))

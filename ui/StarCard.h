@@ -21,6 +21,7 @@ namespace ui {
 class StarCard : public engine::Component {
     RS_COMPONENT(StarCard)
 public:
+    static constexpr float kOpenScale = 1.08f;  // the swell while a card turns
     engine::Event<> OnDiscoverOver;
 
     engine::Ref<engine::Image> m_SkinCardImage;

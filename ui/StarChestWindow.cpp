@@ -23,9 +23,15 @@ void SwitchOn(engine::GameObject* go) {
 
 // ---- OpenChestWindow ----
 
+void OpenChestWindow::RefreshButton() {
+    const bool available = Sundrel::IsRewardedVideoAvailable();
+    SetInteractable(m_RVButton.get(), available);
+    SetColor(ButtonImage(m_RVButton.get()), available ? m_AvailableColor : m_UnavailableColor);
+}
+
 void OpenChestWindow::Show() {
     Window::Show();
-    SetInteractable(m_RVButton.get(), Sundrel::IsRewardedVideoAvailable());
+    RefreshButton();
     noThanks_.Kill();
     engine::Ref<Window> decline = m_NoThanksWindow;
     noThanks_ = engine::DelayedCall(
@@ -46,7 +52,7 @@ void OpenChestWindow::Hide() {
 void OpenChestWindow::Update() {
     Window::Step();
     // The open control follows the video's availability while the panel is up.
-    if (m_Visible) SetInteractable(m_RVButton.get(), Sundrel::IsRewardedVideoAvailable());
+    if (m_Visible) RefreshButton();
 }
 
 // ---- StarChestWindow ----

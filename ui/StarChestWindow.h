@@ -35,9 +35,12 @@ public:
     engine::Ref<Window> m_NoThanksWindow;
     float m_NoThanksDelay = 2.f;  // real seconds
     engine::Ref<engine::Button> m_RVButton;
+    // The open control's colour with and without a video to watch.
+    glm::vec4 m_AvailableColor{0.16f, 0.74f, 0.33f, 1.f}, m_UnavailableColor{0.58f, 0.61f, 0.66f, 1.f};
 
     void Show() override;
     void Hide() override;
+    void RefreshButton();
     void Update() override;
 
 private:

@@ -24,8 +24,6 @@
 namespace ui {
 
 namespace {
-const glm::vec4 kBlack{0.f, 0.f, 0.f, 1.f};
-const glm::vec4 kWhite{1.f};
 
 template <class I>
 engine::Component* FindImplementer() {
@@ -46,7 +44,8 @@ void WinStar::OnDestroy() { engine::KillTweensOf(gameObject()); }
 
 void WinStar::DisableStar() {
     lit_ = false;
-    SetColor(m_Image, kBlack);
+    SetColor(m_Image, m_Fill ? m_UnlitRimColor : m_UnlitColor);
+    SetColor(m_Fill, m_UnlitColor);
 }
 
 void WinStar::LaunchStarEffect(float _Delay) {
@@ -55,7 +54,8 @@ void WinStar::LaunchStarEffect(float _Delay) {
 
 void WinStar::PlayEntry() {
     lit_ = true;
-    SetColor(m_Image, kWhite);
+    SetColor(m_Image, m_Fill ? m_LitRimColor : m_LitColor);
+    SetColor(m_Fill, m_LitColor);
     if (engine::Animator* a = m_Animator) {
         a->Play(c_STAR_ANIM_KEY);
         return;

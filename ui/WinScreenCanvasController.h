@@ -40,8 +40,14 @@ class WinStar : public engine::Component {
 public:
     static constexpr const char* c_STAR_ANIM_KEY = "star_entry";
 
+    // An earned star is gold inside a dark amber rim, so it stands out on the light card; one
+    // not earned is a pale grey. The image on this object is the rim, m_Fill the inside.
+    engine::Ref<engine::Image> m_Fill;
+    glm::vec4 m_LitColor{1.f, 0.76f, 0.1f, 1.f}, m_LitRimColor{0.6f, 0.33f, 0.f, 1.f};
+    glm::vec4 m_UnlitColor{0.87f, 0.89f, 0.93f, 1.f}, m_UnlitRimColor{0.76f, 0.79f, 0.85f, 1.f};
+
     void DisableStar();
-    // After `_Delay` real seconds: white, and the "star_entry" pop.
+    // After `_Delay` real seconds: the lit colours, and the "star_entry" pop.
     void LaunchStarEffect(float _Delay);
     bool IsLit() const { return lit_; }
 

@@ -267,15 +267,18 @@ GameObject* CreateChestTemplate() {
     img->raycastTarget = false;
     auto* anim = root->AddComponent<Animator>(ChestController());
     anim->unscaledTime = true;
-    root->AddComponent<economy::StarChest>()->m_Animator = anim;
+    auto* chest = root->AddComponent<economy::StarChest>();
+    chest->m_Animator = anim;
+    chest->m_Image = img;
+    chest->m_OpenSprite = UISprites::Get("ChestOpen");
     return root;
 }
 
 GameObject* CreateCardRowTemplate() {
     GameObject* root = GameObject::CreateTemplate("StarCardRow");
-    GetRect(root)->SetPlacement(kTop, {0.f, 0.f}, {3 * kCardWidth + 2 * 30.f, kCardHeight});
+    GetRect(root)->SetPlacement(kTop, {0.f, 0.f}, {3 * kCardWidth + 2 * kCardSpacing, kCardHeight});
     auto* row = root->AddComponent<HorizontalLayoutGroup>();
-    row->spacing = 30.f;
+    row->spacing = kCardSpacing;
     row->childAlignment = TextAnchor::MiddleCenter;
     return root;
 }
@@ -315,10 +318,14 @@ GameObject* CreateStarCardTemplate() {
 
     card->m_SkinCardCountTxt = Label(c, "Count", "X1", 58.f, kInk, kTop, {0.f, -212.f}, {250.f, 66.f});
 
+    // A tilted ribbon on the top-right corner, clear of the figure's head and cap.
     GameObject* fresh = Node("NewSkin", c);
-    Place(fresh, kTop, {0.f, 10.f}, {190.f, 56.f});
-    AddImage(fresh, {0.93f, 0.27f, 0.24f, 1.f}, 28.f)->raycastTarget = false;
-    Label(fresh->transform(), "Text", "NEW!", 38.f, kWhite, kCenter, {0.f, 2.f}, {170.f, 50.f});
+    Place(fresh, kTopRight, {16.f, 18.f}, {124.f, 48.f});
+    GetRect(fresh)->SetPivot({1.f, 1.f});
+    fresh->transform()->SetLocalEulerAngles({0.f, 0.f, -14.f});
+    AddImage(fresh, {0.93f, 0.27f, 0.24f, 1.f}, 24.f)->raycastTarget = false;
+    DropShadow(fresh, 4.f, 0.3f);
+    Label(fresh->transform(), "Text", "NEW!", 34.f, kWhite, kCenter, {0.f, 1.f}, {112.f, 44.f});
     fresh->SetActive(false);
     card->m_NewSkinPanel = fresh;
 
@@ -368,9 +375,9 @@ void BuildChestWindow(Transform* canvas) {
     chestWindow->m_SmokeParticles = smoke;
 
     GameObject* column = Node("Cards", c);
-    Place(column, kTop, {0.f, -740.f}, {1040.f, 2 * kCardHeight + 30.f});
+    Place(column, kTop, {0.f, -730.f}, {1040.f, 2 * kCardHeight + kCardSpacing});
     auto* col = column->AddComponent<VerticalLayoutGroup>();
-    col->spacing = 30.f;
+    col->spacing = kCardSpacing;
     col->childAlignment = TextAnchor::UpperCenter;
     chestWindow->m_VerticalGroup = column->transform();
 
@@ -384,6 +391,8 @@ void BuildChestWindow(Transform* canvas) {
     auto* openWindow = MakeFadeWindow<ui::OpenChestWindow>(open);
     openWindow->m_NoThanksDelay = 2.5f;
     Button* rv = MakeRewardedButton(open->transform(), "OpenButton", "OPEN", kBottom, {0.f, 200.f}, {640.f, 150.f});
+    openWindow->m_AvailableColor = kGreen;
+    openWindow->m_UnavailableColor = {0.58f, 0.61f, 0.66f, 1.f};  // the other screens' grey
     rv->onClick.Bind(chestWindow, [](ui::StarChestWindow& w) { w.OnClaimClick(); });
     openWindow->m_RVButton = rv;
     GameObject* decline = Node("NoThanks", open->transform());
@@ -413,7 +422,9 @@ void BuildStrip(Transform* canvas) {
     // Tap-to-play hint over the world while the strip is up.
     GameObject* tap = Node("TapToPlay", canvas);
     Place(tap, kCenter, {0.f, 80.f}, {900.f, 130.f});
-    Text* hint = Label(tap->transform(), "Text", "TAP TO PLAY", 92.f, kWhite, kCenter, {0.f, 0.f}, {900.f, 130.f});
+    // On a dark pill, like the home screen's hints, so it reads over the crowd.
+    AddImage(tap, kPill, 65.f)->raycastTarget = false;
+    Text* hint = Label(tap->transform(), "Text", "TAP TO PLAY", 92.f, kWhite, kCenter, {0.f, 0.f}, {840.f, 120.f});
     DropShadow(hint->gameObject(), 6.f, 0.5f);
     auto* pulse = tap->AddComponent<ui::ScaleUIEffect>();
     pulse->m_Duration = 0.5f;
@@ -572,6 +583,7 @@ void BuildProgression(Scene&) {
     Canvas* canvas = CreateCanvas("StarChestCanvas", 20);
     canvas->referenceResolution = {1080.f, 1920.f};
     canvas->matchWidthOrHeight = 0.5f;
+    canvas->expand = true;  // every screen fits whole in landscape and on squat phones
     BuildChestWindow(canvas->transform());
 }
 
@@ -581,6 +593,7 @@ void BuildIncrementalSkin(Scene&) {
     Canvas* canvas = CreateCanvas("IncrementalCanvas", 5);
     canvas->referenceResolution = {1080.f, 1920.f};
     canvas->matchWidthOrHeight = 0.5f;
+    canvas->expand = true;  // every screen fits whole in landscape and on squat phones
     BuildStrip(canvas->transform());
 }
 

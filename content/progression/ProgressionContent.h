@@ -35,6 +35,8 @@ void RegisterProgressionSandboxes();
 // Reference sizes of the shop slot and the chest card (canvas units).
 inline constexpr float kSlotWidth = 300.f, kSlotHeight = 470.f;
 inline constexpr float kCardWidth = 290.f, kCardHeight = 390.f;
+// Between star cards: wide enough that a card swelling as it turns (x1.08) keeps clear of the next.
+inline constexpr float kCardSpacing = 50.f;
 inline constexpr float kStripHeight = 660.f;
 
 }  // namespace content

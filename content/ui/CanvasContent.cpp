@@ -34,6 +34,7 @@
 #include "ui/LoseScreenController.h"
 #include "ui/ScaleUIEffect.h"
 #include "ui/ScaleWindow.h"
+#include "ui/StickToText.h"
 #include "ui/UIConfetti.h"
 #include "ui/UIData.h"
 #include "ui/WinScreenCanvasController.h"
@@ -285,6 +286,7 @@ void BuildHome(ui::CanvasController* cc, Transform* canvas) {
 
     // Name card at the bottom: the field and the play button.
     GameObject* card = Node("NameCard", name->transform());
+    cc->homeCard = card;
     Place(card, kBottom, {0.f, 150.f}, {900.f, 480.f});
     AddImage(card, kCard, 56.f);
     DropShadow(card, 16.f, 0.35f);
@@ -436,11 +438,19 @@ void BuildWin(ui::CanvasController* cc, Transform* canvas) {
     // Stars.
     for (int i = 0; i < 3; ++i) {
         GameObject* star = Node(fmt::format("Star{}", i), c);
-        Place(star, kTop, {(i - 1) * 210.f, i == 1 ? -250.f : -275.f}, {i == 1 ? 210.f : 180.f, i == 1 ? 210.f : 180.f});
-        AddImage(star, {0.f, 0.f, 0.f, 1.f}, 0.f, "Star")->raycastTarget = false;
+        const float size = i == 1 ? 210.f : 180.f;
+        Place(star, kTop, {(i - 1) * 220.f, i == 1 ? -250.f : -275.f}, {size, size});
+        // The rim is the star itself; the fill is a smaller star on top (earned: gold in dark amber).
+        AddImage(star, kMuted, 0.f, "Star")->raycastTarget = false;
+        GameObject* fillStar = Node("Fill", star->transform());
+        Place(fillStar, kCenter, {0.f, -2.f}, {size * 0.8f, size * 0.8f});
+        Image* inside = AddImage(fillStar, kWhite, 0.f, "Star");
+        inside->raycastTarget = false;
         auto* anim = star->AddComponent<Animator>(StarEntryController());
         anim->unscaledTime = true;
-        win->m_WinStars.emplace_back(star->AddComponent<ui::WinStar>());
+        auto* ws = star->AddComponent<ui::WinStar>();
+        ws->m_Fill = inside;
+        win->m_WinStars.emplace_back(ws);
     }
 
     // Star-chest bar.
@@ -462,8 +472,12 @@ void BuildWin(ui::CanvasController* cc, Transform* canvas) {
     // Money and ranking.
     GameObject* money = Node("Money", c);
     Place(money, kTop, {0.f, -630.f}, {700.f, 160.f});
-    Icon(money->transform(), "Coin", "Coin", kWhite, {0.f, 0.5f}, {120.f, 0.f}, 130.f);
-    win->MoneyText = Label(money->transform(), "Text", "0", 130.f, kInk, kCenter, {70.f, 6.f}, {440.f, 150.f});
+    Image* coin = Icon(money->transform(), "Coin", "Coin", kWhite, kCenter, {-150.f, 0.f}, 130.f);
+    win->MoneyText = Label(money->transform(), "Text", "0", 130.f, kInk, kCenter, {72.f, 6.f}, {520.f, 150.f});
+    // The coin stays just left of the amount, however long it is.
+    auto* stick = coin->gameObject()->AddComponent<ui::StickToText>();
+    stick->m_Text = win->MoneyText;
+    stick->m_Gap = 18.f;
     win->PercentText = Label(c, "Percent", "You beat 2% of the players", 50.f, kMuted, kTop, {0.f, -800.f}, {840.f, 64.f},
                              TextAnchor::MiddleCenter, false);
 
@@ -552,6 +566,7 @@ void BuildCanvas(engine::Scene& scene) {
     Canvas* canvas = CreateCanvas("Canvas", 10);
     canvas->referenceResolution = {1080.f, 1920.f};
     canvas->matchWidthOrHeight = 0.5f;
+    canvas->expand = true;  // every screen fits whole in landscape and on squat phones
     auto* cc = canvas->gameObject()->AddComponent<ui::CanvasController>();
     cc->tutorialType = ui::TutorialType::TapToPlay;
     canvas->gameObject()->AddComponent<ui::DesktopControls>();

@@ -122,10 +122,15 @@ inline engine::Button* MakeRewardedButton(engine::Transform* parent, const std::
     pulse->m_ScaleFactor = 1.08f;
     pulse->m_Delay = 0.5f;
     pulse->m_IsLooping = true;
+    // The tag straddles the top edge at the right end, clear of the label's letters.
     engine::GameObject* tag = Node("VideoTag", b->transform());
-    Place(tag, {1.f, 1.f}, {-40.f, -6.f}, {120.f, 48.f});
-    AddImage(tag, kYellow, 24.f)->raycastTarget = false;
-    Label(tag->transform(), "Text", "AD", 30.f, kInk, kCenter, {0.f, 2.f}, {110.f, 44.f});
+    Place(tag, {1.f, 1.f}, {-size.y * 0.45f, 0.f}, {96.f, 46.f});
+    engine::GetRect(tag)->SetPivot({0.5f, 0.5f});
+    AddImage(tag, kYellow, 23.f)->raycastTarget = false;
+    DropShadow(tag, 4.f, 0.3f);
+    Label(tag->transform(), "Text", "AD", 30.f, kInk, kCenter, {0.f, 1.f}, {84.f, 42.f});
+    // Unavailable reads as the grey the screens tint it, never as a faded green.
+    b->disabledColor = {0.86f, 0.86f, 0.86f, 1.f};
     return b;
 }
 

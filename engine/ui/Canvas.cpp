@@ -1,5 +1,7 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -16,6 +18,9 @@ float Canvas::ScaleFor(glm::vec2 screen, glm::vec2 ref, float match) {
 }
 
 float Canvas::scaleFactor() const {
+    if (expand && referenceResolution.x > 0.f && referenceResolution.y > 0.f)
+        return std::min(static_cast<float>(Screen::width()) / referenceResolution.x,
+                        static_cast<float>(Screen::height()) / referenceResolution.y);
     return ScaleFor({static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}, referenceResolution,
                     matchWidthOrHeight);
 }

@@ -19,6 +19,9 @@ class Canvas final : public Component {
 public:
     glm::vec2 referenceResolution{1080.f, 1920.f};
     float matchWidthOrHeight = 0.5f;
+    // Expand: the factor is min(w / refW, h / refH), so the whole reference fits on any screen
+    // (landscape, squat phones) and the canvas grows along the longer side; match is unused.
+    bool expand = false;
     int sortingOrder = 0;
 
     // Screen pixels per canvas unit, as of the last layout (or now, for the current screen).

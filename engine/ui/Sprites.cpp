@@ -82,6 +82,17 @@ std::vector<std::pair<std::string, std::vector<Layer>>> Recipes() {
           {[](vec2 p) { return RoundBox(p - vec2(0, 14), {60, 5}, 2); }, gold},
           {[](vec2 p) { return RoundBox(p - vec2(0, 8), {12, 16}, 4); }, gold},
           {[](vec2 p) { return Circle(p - vec2(0, 6), 4); }, woodDark}}},
+        // The chest opened: the lid tipped back above the body, gold light spilling out.
+        {"ChestOpen",
+         {{[](vec2 p) { return Circle(p - vec2(0, 22), 44); }, goldLight},
+          {[](vec2 p) { return RoundBox(p - vec2(0, 56), {54, 12}, 10); }, woodDark},
+          {[](vec2 p) { return RoundBox(p - vec2(0, 56), {48, 8}, 7); }, wood},
+          {[](vec2 p) { return RoundBox(p - vec2(0, 24), {52, 5}, 2); }, goldDark},
+          {[](vec2 p) { return RoundBox(p - vec2(0, -14), {58, 40}, 8); }, woodDark},
+          {[](vec2 p) { return RoundBox(p - vec2(0, -16), {52, 34}, 6); }, wood},
+          {[](vec2 p) { return RoundBox(p - vec2(0, 14), {60, 5}, 2); }, gold},
+          {[](vec2 p) { return RoundBox(p - vec2(0, 8), {12, 16}, 4); }, gold},
+          {[](vec2 p) { return Circle(p - vec2(0, 6), 4); }, woodDark}}},
         {"Arrow",
          {{[](vec2 p) {
                return Polygon(p, {{-56, 16}, {8, 16}, {8, 46}, {58, 0}, {8, -46}, {8, -16}, {-56, -16}});

@@ -1,8 +1,8 @@
 #pragma once
 // Built-in sprites, drawn procedurally into one RGBA atlas on first use, so screens look
 // finished without image files. Shapes are white (tint them with the Image colour) except
-// "Coin" and "Chest", which carry their own colours.
-//   White, Circle, Ring, RoundedRect, Star, Coin, Chest, Arrow (points right), Lock, Play,
+// "Coin", "Chest" and "ChestOpen", which carry their own colours.
+//   White, Circle, Ring, RoundedRect, Star, Coin, Chest, ChestOpen, Arrow (points right), Lock, Play,
 //   Check, Cross, Heart, Gear, Hand, Diamond
 #include <string>
 #include <string_view>
