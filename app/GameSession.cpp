@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -356,6 +357,11 @@ int GameSession::Finish() {
         std::snprintf(line, sizeof line, "capture %.2f s, peak %.3f, rms %.4f", cap->frames() / double(cap->sampleRate()),
                       cap->peak(), cap->rms());
         engine::Log::Info("audio", line);
+        std::map<std::string, int> counts;  // what played, by name (sorted for a stable line)
+        for (const engine::VoiceStart& v : cap->starts()) ++counts[engine::Audio::NameOf(v.sound)];
+        std::string played;
+        for (const auto& [name, n] : counts) played += (played.empty() ? "" : ", ") + name + " " + std::to_string(n);
+        engine::Log::Info("audio", "played: " + (played.empty() ? std::string("nothing") : played));
         cap->Close();  // finishes the WAV header
         if (!cap->fileOk()) {
             std::fprintf(stderr, "rushstop: the audio capture \"%s\" could not be written\n", opt_.audioCapturePath.c_str());

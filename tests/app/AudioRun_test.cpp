@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
@@ -28,11 +29,12 @@ fs::path FreshDir(const std::string& name) {
     return d;
 }
 
-// One autoplayed level; returns the report without its timing members.
-std::string PlayOneLevel(Options o, const fs::path& dir) {
+// Two autoplayed levels (the first one's win screen shows while the second loads); returns the report without its timing members, and in `heard` the
+// names of the sounds that started (when a capture runs).
+std::string PlayTwoLevels(Options o, const fs::path& dir, std::set<std::string>* heard = nullptr) {
     o.headless = true;
     o.autoplay = true;
-    o.levels = 1;
+    o.levels = 2;
     o.seed = 3;
     o.frames = 60L * 60 * 5;
     GameSession s(o, dir.string());
@@ -40,6 +42,8 @@ std::string PlayOneLevel(Options o, const fs::path& dir) {
     EXPECT_TRUE(s.Start(error)) << error;
     while (s.Step()) {
     }
+    if (heard && engine::Audio::capture())
+        for (const engine::VoiceStart& v : engine::Audio::capture()->starts()) heard->insert(engine::Audio::NameOf(v.sound));
     EXPECT_EQ(s.Finish(), 0);
     auto j = nlohmann::json::parse(s.report().ToJson(o.seed, true));
     j.erase("frame_ms");
@@ -62,13 +66,19 @@ TEST(AudioFlags, MuteAndCaptureParseAndExcludeEachOther) {
         EXPECT_NE(Parse(bad).error, "") << bad[0];
 }
 
-TEST(AudioRun, AHeadlessLevelWritesItsMixAndPlaysTheSameGameAsWithoutSound) {
+TEST(AudioRun, AHeadlessRunWritesItsMixAndPlaysTheSameGameAsWithoutSound) {
     fs::path a = FreshDir("capture"), b = FreshDir("silent");
     fs::create_directories(a);
     Options withSound;
     withSound.audioCapturePath = (a / "mix.wav").string();
-    std::string heard = PlayOneLevel(withSound, a);
-    std::string silent = PlayOneLevel(Options{}, b);
+    std::set<std::string> sounds;
+    std::string heard = PlayTwoLevels(withSound, a, &sounds);
+    // Won levels: doors, boarding, the rating word, the departure, the win stinger.
+    for (const char* cue : {"door_open", "pop", "door_close", "departure", "win"}) EXPECT_TRUE(sounds.count(cue)) << cue;
+    bool rated = false;
+    for (const std::string& n : sounds) rated = rated || n.rfind("rating_", 0) == 0;
+    EXPECT_TRUE(rated);
+    std::string silent = PlayTwoLevels(Options{}, b);
     EXPECT_EQ(heard, silent) << "sound must never change the game";
     EXPECT_FALSE(engine::Audio::IsOpen());
 

@@ -17,6 +17,10 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenShake.h"
 #include "engine/save/Prefs.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "game/GameController.h"
 #include "game/Sfx.h"
 #include "sdk/Sundrel.h"
@@ -230,6 +234,54 @@ TEST_F(PopFlood, FiftyPopsInOneFrameDoNotClip) {
     float peak = engine::synth::Peak(mix.data(), mix.size());
     EXPECT_LE(peak, 1.f);
     EXPECT_GT(peak, 0.3f);  // and it did sound
+}
+
+// A player's clicks on buttons and toggles tick, through the real hit test; a disabled button and
+// a click made from code stay quiet.
+TEST(ClickSound, EveryPlayerClickTicksOnce) {
+    engine::Runtime rt;
+    engine::Prefs::OpenInMemory();
+    std::string error;
+    ASSERT_TRUE(Audio::Open(std::make_unique<engine::CaptureAudioDevice>(engine::CaptureAudioDevice::Config{"", true}),
+                            error));
+    sfx::RegisterSounds();
+    engine::Screen::SetSize(540, 960);
+    engine::Canvas* canvas = engine::CreateCanvas("Canvas");
+    auto make = [&](const char* name, glm::vec2 pos) {
+        engine::GameObject* go = engine::CreateUIObject(name, canvas->transform());
+        engine::GetRect(go)->SetPlacement({0.5f, 0.5f}, pos, {300, 150});
+        go->AddComponent<engine::Image>();
+        return go;
+    };
+    auto* button = make("Button", {0, 300})->AddComponent<engine::Button>();
+    auto* disabled = make("Disabled", {0, 0})->AddComponent<engine::Button>();
+    disabled->interactable = false;
+    auto* toggle = make("Toggle", {0, -300})->AddComponent<engine::Toggle>();
+    int clicks = 0;
+    button->onClick.Add([&] { ++clicks; });
+    rt.Frame(1.f / 60.f);
+    auto tap = [&](engine::Component* c) {
+        glm::vec2 p = engine::GetRect(c->gameObject())->screenRect().center();
+        engine::Input::Queue({engine::PointerAction::Press, p});
+        rt.Frame(1.f / 60.f);
+        engine::Input::Queue({engine::PointerAction::Release, p});
+        rt.Frame(1.f / 60.f);
+    };
+    auto ticks = [] { return StartsOf("click").size(); };
+    tap(button);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(ticks(), 1u);
+    tap(disabled);
+    EXPECT_EQ(ticks(), 1u);
+    tap(toggle);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_EQ(ticks(), 2u);
+    button->Click();
+    rt.Frame(1.f / 60.f);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(ticks(), 2u);
+    Audio::Close();
+    engine::Prefs::Close();
 }
 
 }  // namespace
