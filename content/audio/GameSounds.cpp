@@ -237,7 +237,8 @@ std::vector<GameSound> SynthesiseGameSounds() {
     s.push_back({"lose", Lose(), {.maxVoices = 1, .bus = AudioBus::Interface}});
     s.push_back({"click", Click(), ui});
     s.push_back({"chest_open", ChestOpen(), {.maxVoices = 1, .bus = AudioBus::Interface}});
-    s.push_back({"card_reveal", CardReveal(), ui});
+    // A hand of cards turns over together: two voices are enough, more only add level.
+    s.push_back({"card_reveal", CardReveal(), {.volume = 0.8f, .maxVoices = 2, .bus = AudioBus::Interface}});
     return s;
 }
 
