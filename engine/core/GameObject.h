@@ -1,5 +1,7 @@
 #pragma once
 // GameObject: a named node of the scene with a Transform and a list of components.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -12,6 +14,40 @@
 namespace engine {
 
 class Scene;
+
+namespace detail {
+// dynamic_cast<T*>(c), remembered per dynamic type: the offset from the Component to its T part
+// is fixed for each concrete class, while the class-hierarchy walk compares type names with
+// strcmp. Component queries run for every UI node and every finder scan each frame.
+template <class T>
+T* ComponentCast(Component* c) {
+    if constexpr (std::is_base_of_v<T, Component>) {
+        return c;
+    } else {
+        constexpr std::ptrdiff_t kNotT = PTRDIFF_MIN;
+        struct Memo {
+            const std::type_info* type = nullptr;
+            std::ptrdiff_t offset = 0;
+        };
+        static std::vector<Memo> memo;  // a few dozen component classes at most
+        static size_t last = 0;
+        const std::type_info* ti = &typeid(*c);
+        auto apply = [c](std::ptrdiff_t off) {
+            return off == kNotT ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + off);
+        };
+        if (last < memo.size() && memo[last].type == ti) return apply(memo[last].offset);
+        for (size_t i = 0; i < memo.size(); ++i)
+            if (memo[i].type == ti) {
+                last = i;
+                return apply(memo[i].offset);
+            }
+        T* t = dynamic_cast<T*>(c);
+        memo.push_back({ti, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotT});
+        last = memo.size() - 1;
+        return t;
+    }
+}
+}  // namespace detail
 
 class GameObject final : public Object {
 public:
@@ -50,7 +86,7 @@ public:
                 // A final class has no subclasses: comparing the exact type is enough and far
                 // cheaper than walking the class hierarchy (this runs for every UI node each frame).
                 if (typeid(*c) == typeid(T) && !c->IsDestroyed()) return static_cast<T*>(c.get());
-            } else if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) {
+            } else if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->IsDestroyed()) {
                 return t;
             }
         }
@@ -60,7 +96,7 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+            if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
         return out;
     }
     // Depth first, this object first. Inactive objects are skipped unless includeInactive.

@@ -61,7 +61,7 @@ std::vector<T*> ScanObjectsOfType(bool includeInactive) {
         for (GameObject* root : s->roots())
             root->Visit(includeInactive, [&](const GameObject* go) {
                 for (auto& c : go->components())
-                    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+                    if (auto* t = ComponentCast<T>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
                 return true;
             });
     };
