@@ -9,14 +9,41 @@
 
 namespace rushstop {
 
+namespace {
+constexpr double kLowestMs = 1e-3;
+constexpr double kBucketRatio = 1.01;
+const int kBuckets = static_cast<int>(std::ceil(std::log(1e8) / std::log(kBucketRatio))) + 1;  // to 100 s
+
+int BucketOf(double ms) {
+    if (!(ms > kLowestMs)) return 0;
+    const int b = static_cast<int>(std::log(ms / kLowestMs) / std::log(kBucketRatio)) + 1;
+    return std::min(b, kBuckets - 1);
+}
+}  // namespace
+
+void RunReport::AddFrame(double ms) {
+    if (bucketCount_.empty()) {
+        bucketCount_.assign(static_cast<size_t>(kBuckets), 0);
+        bucketMax_.assign(static_cast<size_t>(kBuckets), 0.0);
+    }
+    const auto b = static_cast<size_t>(BucketOf(ms));
+    bucketCount_[b]++;
+    bucketMax_[b] = bucketCount_[b] == 1 ? ms : std::max(bucketMax_[b], ms);
+    ++frames_;
+    sumMs_ += ms;
+    maxMs_ = frames_ == 1 ? ms : std::max(maxMs_, ms);
+}
+
 double RunReport::Percentile(double p) const {
-    if (frameMs_.empty()) return 0;
-    std::vector<double> v = frameMs_;
-    std::sort(v.begin(), v.end());
+    if (frames_ == 0) return 0;
     // Nearest rank: the smallest value with at least p % of the samples at or below it.
-    double rank = std::ceil(p / 100.0 * static_cast<double>(v.size()));
-    size_t idx = rank <= 1 ? 0 : static_cast<size_t>(rank) - 1;
-    return v[std::min(idx, v.size() - 1)];
+    const double rank = std::max(1.0, std::ceil(p / 100.0 * static_cast<double>(frames_)));
+    double seen = 0;
+    for (size_t b = 0; b < bucketCount_.size(); ++b) {
+        seen += bucketCount_[b];
+        if (seen >= rank) return bucketMax_[b];
+    }
+    return maxMs_;
 }
 
 std::string RunReport::ToJson(uint64_t seed, bool headless, const std::string& extraMembers) const {
@@ -24,15 +51,7 @@ std::string RunReport::ToJson(uint64_t seed, bool headless, const std::string& e
     j["seed"] = seed;
     j["headless"] = headless;
     j["frames"] = frames();
-    double sum = 0, mx = 0;
-    for (double ms : frameMs_) {
-        sum += ms;
-        mx = std::max(mx, ms);
-    }
-    j["frame_ms"] = {{"mean", frameMs_.empty() ? 0 : sum / static_cast<double>(frameMs_.size())},
-                     {"p50", Percentile(50)},
-                     {"p99", Percentile(99)},
-                     {"max", mx}};
+    j["frame_ms"] = {{"mean", MeanFrameMs()}, {"p50", Percentile(50)}, {"p99", Percentile(99)}, {"max", maxMs_}};
     int wins = 0, losses = 0;
     auto arr = nlohmann::ordered_json::array();
     for (const LevelRecord& l : levels_) {

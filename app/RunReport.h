@@ -1,5 +1,6 @@
 #pragma once
 // The run summary written by --report: what was played and how long frames took.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,22 +46,29 @@ struct LevelRecord {
 class RunReport {
 public:
     // Wall-clock milliseconds one frame took (simulation, drawing and presenting).
-    void AddFrame(double ms) { frameMs_.push_back(ms); }
+    void AddFrame(double ms);
     void AddLevel(const LevelRecord& l) { levels_.push_back(l); }
     const std::vector<LevelRecord>& levels() const { return levels_; }
     // Peak resident memory of the process so far, MB (0 where the platform does not say).
     static double PeakRssMb();
-    long frames() const { return static_cast<long>(frameMs_.size()); }
+    long frames() const { return frames_; }
 
-    // Percentile of frame time in ms (p in [0, 100]); 0 with no frames.
+    // Percentile of frame time in ms (p in [0, 100]); 0 with no frames. Streaming: frame times
+    // go into buckets 1 % wide (from 1 µs to 100 s) that keep their largest time, so a long run
+    // keeps a fixed 30 kB and the answer is within 1 % (exact while a bucket holds one value).
     double Percentile(double p) const;
+    double MaxFrameMs() const { return maxMs_; }
+    double MeanFrameMs() const { return frames_ ? sumMs_ / static_cast<double>(frames_) : 0; }
     // The JSON text of the report. `extra` holds more top-level members (already JSON).
     std::string ToJson(uint64_t seed, bool headless, const std::string& extraMembers = "") const;
     // Writes ToJson to `path`; false with a logged error when the file cannot be written.
     bool Write(const std::string& path, uint64_t seed, bool headless, const std::string& extraMembers = "") const;
 
 private:
-    std::vector<double> frameMs_;
+    std::vector<uint32_t> bucketCount_;
+    std::vector<double> bucketMax_;
+    long frames_ = 0;
+    double sumMs_ = 0, maxMs_ = 0;
     std::vector<LevelRecord> levels_;
 };
 

@@ -1,6 +1,8 @@
 // Flag parsing: good flags set the options, wrong ones give a message (and exit code 2 in main).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -109,4 +111,31 @@ TEST(RunReport, PercentilesAndJson) {
     EXPECT_NE(j.find("\"type\": \"Bridge\""), std::string::npos);
     EXPECT_GT(RunReport::PeakRssMb(), 0);
     EXPECT_DOUBLE_EQ(RunReport().Percentile(50), 0);
+}
+
+// A long run keeps fixed memory: percentiles stay within 1 % of the exact ones, max and mean exact.
+TEST(RunReport, StreamingPercentilesOfALongRun) {
+    RunReport r;
+    std::vector<double> all;
+    uint32_t s = 99;
+    for (int i = 0; i < 200000; ++i) {
+        s = s * 1664525u + 1013904223u;
+        double u = static_cast<double>(s >> 8) / 16777216.0;
+        double ms = i % 997 == 0 ? 25.0 + 10 * u : 0.4 + 2.0 * u * u;  // rare spikes over a busy base
+        r.AddFrame(ms);
+        all.push_back(ms);
+    }
+    std::sort(all.begin(), all.end());
+    for (double p : {50.0, 90.0, 99.0, 99.9}) {
+        double exact = all[static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(all.size()))) - 1];
+        EXPECT_NEAR(r.Percentile(p), exact, exact * 0.0101) << "p" << p;
+    }
+    EXPECT_DOUBLE_EQ(r.MaxFrameMs(), all.back());
+    EXPECT_DOUBLE_EQ(r.Percentile(100), all.back());
+    EXPECT_EQ(r.frames(), 200000);
+    RunReport tiny;
+    tiny.AddFrame(0.0);
+    tiny.AddFrame(1e6);  // beyond the last bucket
+    EXPECT_DOUBLE_EQ(tiny.Percentile(50), 0.0);
+    EXPECT_DOUBLE_EQ(tiny.Percentile(100), 1e6);
 }
