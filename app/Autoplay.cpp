@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <limits>
 
 #include "economy/IncrementalCanvasManager.h"
 #include "engine/core/GameObject.h"
@@ -12,8 +13,11 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UISystem.h"
 #include "game/GameController.h"
+#include "engine/render/MeshRenderer.h"
+#include "passengers/PeopleSpawner.h"
 #include "vehicles/VehicleMovement.h"
 #include "vehicles/VehicleSpawner.h"
+#include "world/CarSpawner.h"
 
 namespace rushstop {
 
@@ -24,6 +28,11 @@ constexpr int kReactionFrames = 30;
 constexpr size_t kRateWindow = 10;
 // Frames of holding without anyone boarding after which the player lets go (1.5 s).
 constexpr int kStallFrames = 90;
+// Crossroad: seconds of margin a player keeps before a car per point of fill it would not aim
+// for (greed is the same trait on both kinds of level: 0.93 keeps 0.18 s, 0.85 keeps 0.3 s).
+constexpr float kMarginPerFill = 1.5f;
+// Units: how far a passenger must be past the crossing lane's far edge to be clear of a car.
+constexpr float kClearBeyondLane = 0.6f;
 }  // namespace
 
 Autoplay::Autoplay(uint64_t seed, bool rewardedAvailable) : rewarded_(rewardedAvailable) {
@@ -96,9 +105,64 @@ bool Autoplay::TapButton(const std::vector<std::string>& names) {
     return false;
 }
 
+// Crossroad: the passengers walk out of the vehicle while the finger is down and cross the over
+// road to the stop; those through the doorway when it lifts walk on. So the player holds while
+// the next car is further off than the walk from the doorway across the lane (plus its margin)
+// and lets go, a reaction time late, when one comes nearer.
+void Autoplay::Unload(vehicles::VehicleMovement* bus) {
+    if (!(bus->handle() == bus_)) {
+        bus_ = bus->handle();
+        targetFill_ = minFill + (maxFill - minFill) * Uniform();
+        letGoIn_ = -1.f;
+    }
+    if (letGoIn_ >= 0.f) {
+        letGoIn_ -= engine::Time::deltaTime();
+        if (letGoIn_ <= 0.f) {
+            letGoIn_ = -1.f;
+            if (held_) Release();
+        }
+        return;
+    }
+    auto* cars = engine::FindObjectOfType<CarSpawner>();
+    engine::Transform* roof = bus->transform()->Find("Roof");
+    engine::GameObject* road = engine::GameObject::Find("overRoad" + std::to_string(GameController::CurrentEnvChild));
+    engine::MeshRenderer* lane = nullptr;
+    if (road && road->transform()->childCount() > 0 && road->transform()->GetChild(0)->childCount() > 0)
+        lane = road->transform()->GetChild(0)->GetChild(0)->gameObject()->GetComponent<engine::MeshRenderer>();
+    float eta = std::numeric_limits<float>::infinity(), walk = 0.f;
+    if (cars && roof && lane) {
+        const glm::vec3 c = roof->position(), s = roof->lossyScale();
+        const float margin = 1.5f;  // units either side of the vehicle the crowd may spread
+        eta = cars->SecondsUntilCarIn(c.x - s.x * 0.5f - margin, c.x + s.x * 0.5f + margin);
+        auto* people = passengers::PeopleSpawner::Instance();
+        const float speed = people && people->speed > 0.f ? people->speed : 5.f;
+        walk = (lane->bounds().max().z + kClearBeyondLane - (c.z + s.z * 0.5f)) / speed;
+    }
+    const float keep = std::max(0.f, kMarginPerFill * (1.05f - targetFill_));
+    const bool clear = eta > walk + keep;
+    if (clear && GameController::PeopleCount > 0) {
+        if (!held_) {
+            Press(FreeSpot());
+            ++holds_;
+        }
+    } else if (held_) {
+        if (reactionS > 0.f) letGoIn_ = reactionS;
+        else Release();
+    }
+}
+
 void Autoplay::PlayVehicle() {
     auto* spawner = vehicles::VehicleSpawner::Instance();
     vehicles::VehicleMovement* bus = spawner ? spawner->currentBus.get() : nullptr;
+    if (bus && bus->type == BusType::Out && bus->isStopped() && !bus->isDoorsClosed && bus->passengerCount > 0) {
+        if (auto* shop = economy::IncrementalCanvasManager::Instance(); shop && shop->IsIncrementalUiShown()) {
+            if (held_) Release();
+            else Tap(FreeSpot());
+            return;
+        }
+        Unload(bus);
+        return;
+    }
     bool loading = bus && bus->type == BusType::In && bus->isStopped() && !bus->openDoors.empty() && bus->capacity > 0;
     if (!loading) {
         if (held_) Release();

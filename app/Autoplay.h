@@ -1,7 +1,8 @@
 #pragma once
 // The built-in player of --autoplay. It plays through what a person sees: it taps to start,
 // holds while the current vehicle stands at the stop with its doors open, lets go when the
-// vehicle's count reaches a target fill drawn for that vehicle, and taps the buttons of the end
+// vehicle's count reaches a target fill drawn for that vehicle (on Crossroad levels: holds to
+// unload while no crossing car is near and lets go when one comes), and taps the buttons of the end
 // screens (sometimes the rewarded ones, when videos are available). Every action is a pointer
 // event queued for the next frame, so the game's own input handling decides what it does.
 #include <cstdint>
@@ -52,6 +53,7 @@ private:
     bool TapButton(const std::vector<std::string>& names);
     glm::vec2 FreeSpot() const;
     void PlayVehicle();
+    void Unload(vehicles::VehicleMovement* bus);  // Crossroad levels
     bool AnswerScreen();
 
     uint64_t s_[2];

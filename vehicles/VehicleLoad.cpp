@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Animator.h"
 #include "engine/render/MeshRenderer.h"
@@ -62,6 +63,11 @@ void VehicleMovement::AddPassenger(passengers::People* passenger) {
 void VehicleMovement::RemovePassenger(passengers::People* passenger) {
     if (!passenger) return;
     passenger->SetOut();
+    // Off for good, the passenger stands among the others at the stop but no longer in the way
+    // of those still coming (who would otherwise push against a growing, finally frozen crowd
+    // and never reach the stop): the content's "Alighted" layer meets only the ground and itself.
+    if (const int alighted = engine::Physics::NameToLayer("Alighted"); alighted >= 0)
+        passenger->gameObject()->layer = alighted;
     m_Passengers.push_back(passenger);
     --passengerCount;
     link::AddPeopleCount(-1);

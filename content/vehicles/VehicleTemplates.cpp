@@ -389,8 +389,12 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         auto* wOut = out->AddComponent<passengers::Waypoint>();
         wOut->isExitPoint = true;
         wOut->chainIdx = 2;
-        GameObject* inDoor = Trigger("Door" + std::to_string(i), exitPath->transform(), {dx, floorY + 0.5f, W / 2.f - 0.2f},
-                                     {kDoorWidth, 1.f, 0.5f}, "Waypoint");
+        // The door volume reaches a unit in from the doorway; the floor leads to a point inside
+        // it, clear of the side wall, so a passenger coming from the far end of the floor does not
+        // slide along the wall and catch on its end.
+        GameObject* inDoor = Trigger("Door" + std::to_string(i), exitPath->transform(), {dx, floorY + 0.5f, W / 2.f - 0.45f},
+                                     {kDoorWidth, 1.f, 1.f}, "Waypoint");
+        GameObject* approach = Node("Approach" + std::to_string(i), exitPath->transform(), {dx, floorY + 0.5f, W / 2.f - 0.7f});
         auto* wIn = inDoor->AddComponent<passengers::Waypoint>();
         wIn->nextPoint = out->transform();
         wIn->chainIdx = 1;
@@ -402,9 +406,16 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         GameObject* floorPt = Trigger("Floor" + std::to_string(i), exitPath->transform(), {(a + b) / 2.f, floorY + 0.5f, -0.1f},
                                       {b - a, 1.f, W - 0.6f}, "Waypoint");
         auto* wFloor = floorPt->AddComponent<passengers::Waypoint>();
-        wFloor->nextPoint = inDoor->transform();
+        wFloor->nextPoint = approach->transform();
         wFloor->chainIdx = 0;
     }
+
+    // Invisible stops behind both end walls: a crowd pressing towards the doors of a long,
+    // narrow floor squeezed its last rows out through the thin rear wall, where they stood
+    // behind the vehicle for good.
+    for (float side : {-1.f, 1.f})
+        Box(side < 0.f ? "EndStopFront" : "EndStopRear", exitPath->transform(),
+            {side * (L / 2.f + kWall + 0.15f), floorY + H / 2.f, 0.f}, {0.3f, H, W + 2.f * kWall}, nullptr, true);
 
     Node("WallPos0", rt, {-L / 2.f - kWall - 0.35f, 0.f, 0.f});
     Node("WallPos1", rt, {L / 2.f + kWall + 0.35f, 0.f, 0.f});

@@ -10,6 +10,7 @@
 #include "content/world/TrafficContent.h"
 
 #include "content/Content.h"
+#include "content/passengers/PassengerContent.h"
 #include "content/world/WorldKit.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
@@ -136,6 +137,8 @@ const std::vector<BoatLook>& BoatLooks() {
 void SetupTrafficLayer() {
     engine::Physics::SetLayerName(kBalloonLayer, "Balloon");
     engine::Physics::IgnoreLayerCollision(kBalloonLayer, 0, true);
+    engine::Physics::SetLayerName(kAlightedLayer, "Alighted");
+    for (int other : {kPeopleMaskLayer, kPassengerLayer, kBalloonLayer}) engine::Physics::IgnoreLayerCollision(kAlightedLayer, other, true);
 }
 
 const std::vector<std::string>& CarTemplatePaths() {

@@ -14,6 +14,9 @@ namespace content {
 // and the "RoadEnd" volumes, which sit on it too, but not the default layer: a car slides over
 // the road without friction and passes through kerbs, stops and waypoint volumes.
 constexpr int kBalloonLayer = 10;
+// Passengers who have got off at a Crossroad stop stand on this layer ("Alighted"): it meets the
+// ground and itself, not the passengers still walking nor the cars.
+constexpr int kAlightedLayer = 11;
 void SetupTrafficLayer();
 
 // Template paths of the cars (each with a Car) and the background boats.
@@ -22,8 +25,8 @@ const std::vector<std::string>& BoatTrafficTemplatePaths();
 
 // Crossing traffic tuning: speed range (units per second) and delay range (seconds).
 struct CrossingTuning {
-    float minSpeed = 6.5f, maxSpeed = 8.f;
-    float minDelay = 2.5f, maxDelay = 5.f;
+    float minSpeed = 10.f, maxSpeed = 12.f;
+    float minDelay = 3.5f, maxDelay = 6.f;
 };
 CrossingTuning DefaultCrossingTuning();
 

@@ -510,6 +510,11 @@ GameObject* MakeOverRoad() {
     GroundSlab(root, "NearWalk", -half, half, kIslandRampTop, -1.5f, 0.f);
     IslandRamp(root, half);
     GroundSlab(root, "FarWalk", -half, half, 2.5f, 5.f, 0.f);
+    // The far pavement is the stop's side of the crossing: a passenger who reaches it is off
+    // (tag "BusStop") and glides on into the crowd. Ending the walk at the stop's own volume
+    // alone, the crowd of several vehicles piled up in front of it and the last ones never got
+    // there.
+    Volume(root, "StopSide", {0.f, 1.f, 3.8f}, {2.f * half, 2.f, 2.4f}, true, "BusStop");
     // Crossing cars leave at the far end of the lane; on their layer, they meet nothing of the
     // default layer.
     Volume(root, "RoadEnd", {-half + 0.5f, 0.9f, 0.5f}, {1.f, 3.f, 4.f}, true, "RoadEnd")->layer = kBalloonLayer;

@@ -26,9 +26,14 @@ TEST(SpineLevels, TheAuthoredTableLoadsAndSuitsTheDraw) {
     EXPECT_TRUE(LevelTable::CountSuitsDraw(static_cast<int>(t.levels.size())));
     EXPECT_EQ(t.levels.size() % 6, 0u);  // every authored group lies inside the table
     EXPECT_FALSE(t.vehicleTypeOrder.empty());
-    for (const LevelData& l : t.levels) {
-        EXPECT_FALSE(l.vehicleList.empty());
-        EXPECT_NE(l.levelType, LevelType::Crossroad);
+    for (const LevelData& l : t.levels) EXPECT_FALSE(l.vehicleList.empty());
+    // Each of the first four groups (levels 1-24) has a Crossroad level, so that one comes with
+    // every vehicle type of the authored order.
+    for (size_t g = 0; g < 4; ++g) {
+        int crossroads = 0;
+        for (size_t i = g * 6; i < g * 6 + 6 && i < t.levels.size(); ++i)
+            crossroads += t.levels[i].levelType == LevelType::Crossroad ? 1 : 0;
+        EXPECT_EQ(crossroads, 1) << "group " << g + 1;
     }
     // Every vehicle type comes up within the authored groups of the first 24 levels.
     for (VehicleType v : {VehicleType::Bus, VehicleType::Boat, VehicleType::Train}) {

@@ -112,7 +112,7 @@ TEST_F(TrafficScene, TheSameSeedGivesTheSameTraffic) {
     const auto first = TrafficOf(*this, cars, vs, 60 * 25);
     Open(Recipe(LevelType::Crossroad, 2, 1), VehicleType::Bus, 11);
     const auto second = TrafficOf(*this, cars, vs, 60 * 25);
-    ASSERT_GT(first.size(), 10u);
+    ASSERT_GT(first.size(), 6u);
     EXPECT_EQ(first, second);
     Open(Recipe(LevelType::Crossroad, 2, 1), VehicleType::Bus, 12);
     EXPECT_NE(TrafficOf(*this, cars, vs, 60 * 25), first);

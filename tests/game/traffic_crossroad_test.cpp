@@ -10,7 +10,7 @@ namespace {
 
 struct Every {
     VehicleType vehicle;
-    int index;  // vehicle template: a three-door bus or boat
+    int index;  // vehicle template: a three-door bus, boat or carriage
 };
 
 class CrossroadWin : public TrafficScene, public ::testing::WithParamInterface<Every> {};
@@ -42,7 +42,7 @@ TEST_P(CrossroadWin, FullVehiclesAreUnloadedBetweenTheCarsToAWin) {
     }
     ASSERT_TRUE(GameController::IsLevelCompleted()) << "state " << static_cast<int>(GameController::State())
                                                     << ", still aboard " << GameController::PeopleCount;
-    EXPECT_EQ(doorsSeen, 2);  // both vehicles stood with their doors open
+    EXPECT_EQ(doorsSeen, 2);  // both vehicles (carriages) stood with their doors open
     EXPECT_GT(cars->crossingCarsSpawned(), 0);
     EXPECT_GT(interrupted, 0) << "the cars never interrupted the unloading";
     EXPECT_EQ(GameController::PeopleCount, 0);
@@ -50,8 +50,9 @@ TEST_P(CrossroadWin, FullVehiclesAreUnloadedBetweenTheCarsToAWin) {
     EXPECT_TRUE(Events("LevelFail").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BusAndBoat, CrossroadWin, ::testing::Values(Every{VehicleType::Bus, 2}, Every{VehicleType::Boat, 2}),
-                         [](const auto& info) { return info.param.vehicle == VehicleType::Bus ? "Bus" : "Boat"; });
+INSTANTIATE_TEST_SUITE_P(EveryVehicleType, CrossroadWin,
+                         ::testing::Values(Every{VehicleType::Bus, 2}, Every{VehicleType::Boat, 2}, Every{VehicleType::Train, 2}),
+                         [](const auto& info) { return std::string(ToString(info.param.vehicle)); });
 
 // A reckless player: starts holding just before a car reaches the passengers' path and keeps
 // holding; returns the struck passenger.
