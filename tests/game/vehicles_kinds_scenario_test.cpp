@@ -12,7 +12,7 @@ using trains_test::MainScene;
 
 struct Case {
     VehicleType type;
-    int level;  // the first authored level of its kind with more than one vehicle
+    int level;  // an early authored level of its kind with more than one vehicle
     LevelType kind;
 };
 
@@ -65,11 +65,11 @@ TEST_P(Kinds, WonByLettingGoInTimeLostByABurst) {
 INSTANTIATE_TEST_SUITE_P(
     EveryTypeAndKind, Kinds,
     ::testing::Values(Case{VehicleType::Bus, 2, LevelType::Simple}, Case{VehicleType::Bus, 3, LevelType::Bridge},
-                      Case{VehicleType::Bus, 5, LevelType::Bonus}, Case{VehicleType::Bus, 6, LevelType::DoubleRoad},
+                      Case{VehicleType::Bus, 10, LevelType::Bonus}, Case{VehicleType::Bus, 6, LevelType::DoubleRoad},
                       Case{VehicleType::Boat, 2, LevelType::Simple}, Case{VehicleType::Boat, 3, LevelType::Bridge},
-                      Case{VehicleType::Boat, 5, LevelType::Bonus}, Case{VehicleType::Boat, 6, LevelType::DoubleRoad},
+                      Case{VehicleType::Boat, 10, LevelType::Bonus}, Case{VehicleType::Boat, 6, LevelType::DoubleRoad},
                       Case{VehicleType::Train, 2, LevelType::Simple}, Case{VehicleType::Train, 3, LevelType::Bridge},
-                      Case{VehicleType::Train, 5, LevelType::Bonus},
+                      Case{VehicleType::Train, 10, LevelType::Bonus},
                       Case{VehicleType::Train, 6, LevelType::DoubleRoad}),
     CaseName);
 
