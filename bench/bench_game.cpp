@@ -1,19 +1,55 @@
-// The whole game: a group of six levels played headless by the built-in player. Counters give
-// simulated seconds per wall second, the p99 frame time and the peak resident memory.
+// The whole game played headless by the built-in player: a group of six levels, and the run of 24
+// (and 48) levels. Counters give simulated seconds per wall second, the p99 and the longest frame,
+// the peak resident memory, the draw calls per frame in play (the null renderer builds the same
+// batches as the window), and for the busiest stop (the level attempt with the longest mean
+// frame in play) where a frame's time goes: Bullet's broadphase, narrowphase (solid pairs and the
+// trigger fast path apart), solver and the rest of its step, our sync and write-back, contact
+// bookkeeping and callbacks, the game's Update, and the render phase (UI layout and batching).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
 #include "app/GameSession.h"
+#include "app/LevelObserver.h"
+#include "engine/core/Runtime.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Renderer.h"
+#include "game/GameController.h"
 
 using namespace rushstop;
 
-static void BM_AutoplayGroupOfSix(benchmark::State& state) {
-    double simSeconds = 0, wallSeconds = 0, p99 = 0;
+namespace {
+
+struct Split {
     long frames = 0;
+    double frameMs = 0, updateMs = 0, renderMs = 0;
+    engine::PhysicsWorld::PhaseTimes phys;
+};
+
+void Add(engine::PhysicsWorld::PhaseTimes& a, const engine::PhysicsWorld::PhaseTimes& now,
+         const engine::PhysicsWorld::PhaseTimes& before) {
+    a.steps += now.steps - before.steps;
+    a.sync += now.sync - before.sync;
+    a.broadphase += now.broadphase - before.broadphase;
+    a.narrowphase += now.narrowphase - before.narrowphase;
+    a.triggerNarrow += now.triggerNarrow - before.triggerNarrow;
+    a.solver += now.solver - before.solver;
+    a.otherBullet += now.otherBullet - before.otherBullet;
+    a.writeBack += now.writeBack - before.writeBack;
+    a.contacts += now.contacts - before.contacts;
+    a.callbacks += now.callbacks - before.callbacks;
+}
+
+void RunAutoplay(benchmark::State& state, int levels, bool split) {
+    double simSeconds = 0, wallSeconds = 0, p99 = 0, maxMs = 0;
+    long frames = 0, playFrames = 0, drawSum = 0;
+    int drawMax = 0, wins = 0, played = 0;
+    Split busiest;
     int run = 0;
     for (auto _ : state) {
         std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-bench-" +
@@ -22,31 +58,101 @@ static void BM_AutoplayGroupOfSix(benchmark::State& state) {
         Options o;
         o.headless = true;
         o.autoplay = true;
-        o.levels = 6;
+        o.levels = levels;
         o.seed = 3;
-        o.rewarded = true;  // skips keep a hard level from ending the group early
-        o.frames = 60L * 60 * 20;
+        o.rewarded = true;  // skips keep a hard level from ending the run early
+        o.frames = 60L * 60 * 20 * std::max(1, levels / 6);
         GameSession s(o, dir);
         std::string error;
         if (!s.Start(error)) {
             state.SkipWithError(error.c_str());
             return;
         }
+        std::map<int, Split> byAttempt;  // levels ended before it -> its frames in play
+        engine::PhysicsWorld::PhaseTimes before;
+        bool profiling = false;
         auto t0 = std::chrono::steady_clock::now();
-        while (s.Step()) {
+        while (true) {
+            engine::PhysicsWorld* world = engine::PhysicsWorld::Find();
+            if (split && world && !profiling) {
+                world->SetProfiling(true);
+                profiling = true;
+                before = {};
+            }
+            const bool playing = GameController::IsPlaying();
+            const int attempt = s.levels() ? s.levels()->levelsEnded() : 0;
+            const auto f0 = std::chrono::steady_clock::now();
+            if (!s.Step()) break;
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
+            engine::PhysicsWorld* after = engine::PhysicsWorld::Find();
+            if (after != world) profiling = false;  // a fresh world (a test runtime): start again
+            if (!playing || !engine::Runtime::Exists()) continue;
+            if (auto* r = engine::Runtime::Get().GetSystem<engine::Renderer>()) {
+                drawMax = std::max(drawMax, r->stats().drawCalls);
+                drawSum += r->stats().drawCalls;
+                ++playFrames;
+            }
+            if (!split || !after) continue;
+            Split& sp = byAttempt[attempt];
+            const auto& st = engine::Runtime::Get().lastFrameStats();
+            sp.frames++;
+            sp.frameMs += ms;
+            sp.updateMs += st.updateMs;
+            sp.renderMs += st.renderMs;
+            Add(sp.phys, after->phaseTimes(), before);
+            before = after->phaseTimes();
         }
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         frames += s.frame();
         simSeconds += static_cast<double>(s.frame()) / 60.0;
         p99 = std::max(p99, s.report().Percentile(99));
+        maxMs = std::max(maxMs, s.report().MaxFrameMs());
+        for (const LevelRecord& l : s.report().levels()) {
+            ++played;
+            wins += l.result == "won" || l.result == "skipped";
+        }
+        for (auto& [k, sp] : byAttempt)
+            if (sp.frames >= 120 && (busiest.frames == 0 || sp.frameMs / static_cast<double>(sp.frames) >
+                                                                busiest.frameMs / static_cast<double>(busiest.frames)))
+                busiest = sp;
         s.Finish();
         std::filesystem::remove_all(dir);
     }
     state.counters["sim_s_per_wall_s"] = wallSeconds > 0 ? simSeconds / wallSeconds : 0;
     state.counters["p99_frame_ms"] = p99;
+    state.counters["max_frame_ms"] = maxMs;
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(std::max(1, run));
+    state.counters["levels_won"] = wins;
+    state.counters["levels_played"] = played;
     state.counters["peak_rss_mb"] = RunReport::PeakRssMb();
+    state.counters["play_draw_calls_max"] = drawMax;
+    state.counters["play_draw_calls_mean"] = playFrames ? static_cast<double>(drawSum) / static_cast<double>(playFrames) : 0;
+    if (split && busiest.frames > 0) {
+        const double n = static_cast<double>(busiest.frames);
+        const auto& p = busiest.phys;
+        state.counters["busy_frame_ms"] = busiest.frameMs / n;
+        state.counters["busy_broadphase_ms"] = p.broadphase / n;
+        state.counters["busy_narrow_solid_ms"] = (p.narrowphase - p.triggerNarrow) / n;
+        state.counters["busy_narrow_trigger_ms"] = p.triggerNarrow / n;
+        state.counters["busy_solver_ms"] = p.solver / n;
+        state.counters["busy_bullet_other_ms"] = p.otherBullet / n;
+        state.counters["busy_sync_ms"] = (p.sync + p.writeBack) / n;
+        state.counters["busy_contacts_ms"] = p.contacts / n;
+        state.counters["busy_callbacks_ms"] = p.callbacks / n;
+        state.counters["busy_update_ms"] = busiest.updateMs / n;
+        state.counters["busy_render_ui_ms"] = busiest.renderMs / n;
+    }
 }
+
+void BM_AutoplayGroupOfSix(benchmark::State& state) { RunAutoplay(state, 6, false); }
+void BM_AutoplayLevels(benchmark::State& state) { RunAutoplay(state, static_cast<int>(state.range(0)), false); }
+// The same 24 levels with the physics clocks on (slightly slower): the busiest stop's split.
+void BM_AutoplaySplit(benchmark::State& state) { RunAutoplay(state, 24, true); }
+
+}  // namespace
+
 BENCHMARK(BM_AutoplayGroupOfSix)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_AutoplayLevels)->Arg(24)->Arg(48)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_AutoplaySplit)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

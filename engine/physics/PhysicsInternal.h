@@ -157,6 +157,8 @@ struct PhysicsWorld::Impl {
 
     long long steps = 0;
     double lastMs = 0;
+    bool profiling = false;
+    PhysicsWorld::PhaseTimes phases;
 
     // Structure.
     void AddCollider(Collider* c);
@@ -188,6 +190,8 @@ struct PhysicsWorld::Impl {
     void Teleport(BodyRec* b);
     btTransform TargetPose(const BodyRec* b) const;
     void Step(float dt);
+    void ProfiledStep(float dt);
+    using PhaseTimes = PhysicsWorld::PhaseTimes;
     void WriteBack();
     void ScanContacts();
     bool HearsCollisions(Collider* c);

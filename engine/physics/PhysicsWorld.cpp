@@ -126,6 +126,36 @@ Collider* ColliderOf(const BodyRec* b, int index) {
 
 }  // namespace
 
+// Bullet's own world with clocks around its phases (only while profiling; the work is Bullet's).
+class ProfiledWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    PhysicsWorld::PhaseTimes* times = nullptr;  // set while a profiled step runs
+
+    void updateAabbs() override { Timed(&PhysicsWorld::PhaseTimes::broadphase, [this] { btDiscreteDynamicsWorld::updateAabbs(); }); }
+    void computeOverlappingPairs() override {
+        Timed(&PhysicsWorld::PhaseTimes::broadphase, [this] { btDiscreteDynamicsWorld::computeOverlappingPairs(); });
+    }
+    void performDiscreteCollisionDetection() override {
+        if (!times) return btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+        const double broadBefore = times->broadphase;
+        Timed(&PhysicsWorld::PhaseTimes::narrowphase, [this] { btDiscreteDynamicsWorld::performDiscreteCollisionDetection(); });
+        times->narrowphase -= times->broadphase - broadBefore;  // the pair search ran inside
+    }
+    void solveConstraints(btContactSolverInfo& info) override {
+        Timed(&PhysicsWorld::PhaseTimes::solver, [&] { btDiscreteDynamicsWorld::solveConstraints(info); });
+    }
+
+private:
+    template <class Fn>
+    void Timed(double PhysicsWorld::PhaseTimes::*field, Fn&& fn) {
+        if (!times) return fn();
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        times->*field += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+};
+
 // ---------------------------------------------------------------------------------------------
 // World
 
@@ -163,8 +193,7 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
     triggerFastPath = std::make_unique<TriggerFastPath>(*dispatcher, *config);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                      config.get());
+    world = std::make_unique<ProfiledWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(ToBt(gravity));
     world->getDispatchInfo().m_deterministicOverlappingPairs = true;
     // Sleeping and static objects keep their boxes; teleports update theirs explicitly.
@@ -204,6 +233,13 @@ long long PhysicsWorld::stepCount() const {
 }
 double PhysicsWorld::lastStepMs() const {
     return impl_->lastMs;
+}
+void PhysicsWorld::SetProfiling(bool on) {
+    impl_->profiling = on;
+    if (on) impl_->phases = PhaseTimes{};
+}
+const PhysicsWorld::PhaseTimes& PhysicsWorld::phaseTimes() const {
+    return impl_->phases;
 }
 void PhysicsWorld::Sync() {
     impl_->Sync();
@@ -824,6 +860,7 @@ void PhysicsWorld::Impl::Sync() {
 // Step
 
 void PhysicsWorld::Impl::Step(float dt) {
+    if (profiling) return ProfiledStep(dt);
     Sync();
     for (BodyRec* b : bodies)
         if (IsBody(b)) b->preVel = b->body()->getLinearVelocity();
@@ -834,6 +871,41 @@ void PhysicsWorld::Impl::Step(float dt) {
     if (!pendingExits.empty()) DeliverPendingExits();
     Deliver(delivering);
     delivering.clear();
+}
+
+// The same step with a clock around each phase.
+void PhysicsWorld::Impl::ProfiledStep(float dt) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    PhaseTimes& p = phases;
+    auto* pw = static_cast<ProfiledWorld*>(world.get());
+    const auto t0 = Clock::now();
+    Sync();
+    for (BodyRec* b : bodies)
+        if (IsBody(b)) b->preVel = b->body()->getLinearVelocity();
+    const auto t1 = Clock::now();
+    const double inner = p.broadphase + p.narrowphase + p.solver;
+    pw->times = &p;
+    TriggerFastPathTimer() = &p.triggerNarrow;
+    world->stepSimulation(dt, 0, dt);
+    TriggerFastPathTimer() = nullptr;
+    pw->times = nullptr;
+    const auto t2 = Clock::now();
+    WriteBack();
+    const auto t3 = Clock::now();
+    ScanContacts();
+    steps++;
+    const auto t4 = Clock::now();
+    if (!pendingExits.empty()) DeliverPendingExits();
+    Deliver(delivering);
+    delivering.clear();
+    const auto t5 = Clock::now();
+    p.steps++;
+    p.sync += ms(t0, t1);
+    p.otherBullet += ms(t1, t2) - (p.broadphase + p.narrowphase + p.solver - inner);
+    p.writeBack += ms(t2, t3);
+    p.contacts += ms(t3, t4);
+    p.callbacks += ms(t4, t5);
 }
 
 void PhysicsWorld::Impl::WriteBack() {

@@ -69,6 +69,23 @@ public:
     long long stepCount() const;  // steps run so far
     double lastStepMs() const;    // wall time of the last FixedStep, all phases
 
+    // Where step time goes, summed over the steps since profiling was switched on (ms). Off by
+    // default: the clock reads cost a little in every pair.
+    struct PhaseTimes {
+        long long steps = 0;
+        double sync = 0;         // transforms into Bullet, re-parenting, layers
+        double broadphase = 0;   // bounding boxes and the pair search
+        double narrowphase = 0;  // all pairs' contact tests ...
+        double triggerNarrow = 0;  // ... of which trigger box vs capsule pairs (exact test)
+        double solver = 0;       // contact constraints
+        double otherBullet = 0;  // motion prediction, islands, integration
+        double writeBack = 0;    // poses back into Transforms
+        double contacts = 0;     // enter/stay/exit bookkeeping
+        double callbacks = 0;    // delivering them (game code)
+    };
+    void SetProfiling(bool on);
+    const PhaseTimes& phaseTimes() const;
+
     struct Impl;
     Impl& impl() { return *impl_; }
 

@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace engine::physics_detail {
@@ -10,6 +11,11 @@ namespace engine::physics_detail {
 bool& TriggerFastPathEnabled() {
     static bool on = true;
     return on;
+}
+
+double*& TriggerFastPathTimer() {
+    static double* t = nullptr;
+    return t;
 }
 
 TriggerFastPathStats& TriggerFastPathCounters() {
@@ -106,6 +112,18 @@ public:
 
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                           const btDispatcherInfo& info, btManifoldResult* result) override {
+        if (double* timer = TriggerFastPathTimer()) {
+            const auto t0 = std::chrono::steady_clock::now();
+            Process(w0, w1, info, result);
+            *timer += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            return;
+        }
+        Process(w0, w1, info, result);
+    }
+
+private:
+    void Process(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
+                 btManifoldResult* result) {
         if (!manifold_) {
             manifold_ = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
             ownManifold_ = true;
@@ -146,6 +164,7 @@ public:
         if (ownManifold_) result->refreshContactPoints();
     }
 
+public:
     btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
                                    btManifoldResult*) override {
         return btScalar(1);

@@ -39,6 +39,9 @@ private:
 // Whether trigger pairs made from now on take the fast path (on by default; benchmarks compare).
 bool& TriggerFastPathEnabled();
 
+// While set, the fast path adds its time here (ms); the physics profile reads it.
+double*& TriggerFastPathTimer();
+
 // Pair-steps the fast path answered and handed to Bullet since the process started.
 struct TriggerFastPathStats {
     long long exact = 0;
