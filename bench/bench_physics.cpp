@@ -75,8 +75,37 @@ struct Result {
     double allocsPerStep;
 };
 
-Result RunOurs() {
+// The crowd scene: passengers stand upright (rotation frozen but about y, as in the game) among
+// twelve trigger volumes (door, seat and waypoint boxes: a 3 x 4 grid over the floor, each heard
+// by a component), so trigger pairs are a large part of the narrowphase.
+struct Trigger {
+    glm::vec3 pos, size;
+};
+std::vector<Trigger> TriggerGrid() {
+    std::vector<Trigger> out;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 4; ++k)
+            out.push_back({{-1.3f + 1.3f * static_cast<float>(i), 0.75f, -2.2f + 1.45f * static_cast<float>(k)},
+                           {1.1f, 1.5f, 1.2f}});
+    return out;
+}
+
+class StayCounter final : public engine::Component {
+    RS_COMPONENT(StayCounter)
+public:
+    long long stays = 0;
+    void OnTriggerStay(engine::Collider*) override { ++stays; }
+};
+
+Result RunOurs(bool crowd = false) {
     engine::Runtime rt;
+    if (crowd)
+        for (const Trigger& t : TriggerGrid()) {
+            auto* go = engine::GameObject::Create("volume");
+            go->transform()->SetPosition(t.pos);
+            go->AddComponent<engine::BoxCollider>(t.size)->SetIsTrigger(true);
+            go->AddComponent<StayCounter>();
+        }
     for (const Wall& w : kWalls) {
         auto* go = engine::GameObject::Create("wall");
         go->transform()->SetPosition(w.pos);
@@ -86,7 +115,8 @@ Result RunOurs() {
         auto* go = engine::GameObject::Create("passenger");
         go->transform()->SetPosition(p);
         go->AddComponent<engine::CapsuleCollider>(0.225f, 0.9f);
-        go->AddComponent<engine::Rigidbody>();
+        auto* rb = go->AddComponent<engine::Rigidbody>();
+        if (crowd) rb->SetConstraints(engine::kFreezeRotationX | engine::kFreezeRotationZ);
     }
     engine::PhysicsWorld* world = engine::PhysicsWorld::Get();
     for (int i = 0; i < kWarmSteps; ++i) world->FixedStep(kDt);
@@ -98,7 +128,7 @@ Result RunOurs() {
     return {ms / kTimedSteps, static_cast<double>(allocs) / kTimedSteps};
 }
 
-Result RunBare() {
+Result RunBare(bool crowd = false) {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
     btDbvtBroadphase broadphase;
@@ -115,6 +145,17 @@ Result RunBare() {
         bodies.push_back(std::make_unique<btRigidBody>(ci));
         world.addRigidBody(bodies.back().get());
     }
+    std::vector<std::unique_ptr<btCollisionObject>> volumes;
+    if (crowd)
+        for (const Trigger& t : TriggerGrid()) {
+            shapes.push_back(std::make_unique<btBoxShape>(btVector3(t.size.x, t.size.y, t.size.z) * 0.5f));
+            volumes.push_back(std::make_unique<btCollisionObject>());
+            volumes.back()->setCollisionShape(shapes.back().get());
+            volumes.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(t.pos.x, t.pos.y, t.pos.z)));
+            volumes.back()->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                              btCollisionObject::CF_STATIC_OBJECT);
+            world.addCollisionObject(volumes.back().get());
+        }
     shapes.push_back(std::make_unique<btCapsuleShape>(0.225f, 0.45f));
     btCollisionShape* capsule = shapes.back().get();
     btVector3 inertia;
@@ -125,6 +166,7 @@ Result RunBare() {
         ci.m_friction = 0.6f;
         ci.m_angularDamping = 1.f - std::pow(1.f / (1.f + 0.05f * kDt), 1.f / kDt);
         bodies.push_back(std::make_unique<btRigidBody>(ci));
+        if (crowd) bodies.back()->setAngularFactor(btVector3(0, 1, 0));
         world.addRigidBody(bodies.back().get());
     }
     for (int i = 0; i < kWarmSteps; ++i) world.stepSimulation(kDt, 0, kDt);
@@ -132,6 +174,7 @@ Result RunBare() {
     for (int i = 0; i < kTimedSteps; ++i) world.stepSimulation(kDt, 0, kDt);
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     for (auto& b : bodies) world.removeRigidBody(b.get());
+    for (auto& v : volumes) world.removeCollisionObject(v.get());
     return {ms / kTimedSteps, 0};
 }
 
@@ -163,6 +206,22 @@ void BM_Pile300_Ratio(benchmark::State& state) {
     state.counters["ratio"] = ours / bare;
 }
 BENCHMARK(BM_Pile300_Ratio)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Upright passengers among trigger volumes: our layer (trigger fast path, events to listeners)
+// against Bullet alone on the same scene (its own algorithm for every pair), alternating.
+void BM_Crowd300WithTriggers_Ratio(benchmark::State& state) {
+    double ours = 0, bare = 0;
+    int n = 0;
+    for (auto _ : state) {
+        bare += RunBare(true).msPerStep;
+        ours += RunOurs(true).msPerStep;
+        ++n;
+    }
+    state.counters["ours_ms_per_step"] = ours / n;
+    state.counters["bare_ms_per_step"] = bare / n;
+    state.counters["ratio"] = ours / bare;
+}
+BENCHMARK(BM_Crowd300WithTriggers_Ratio)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The game's own hot case: 300 passengers (mass 0, rotation frozen) riding in a vehicle that has
 // no body and moves 0.1 m per frame; every step teleports every rider by the vehicle's move.
