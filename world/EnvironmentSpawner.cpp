@@ -297,22 +297,9 @@ void EnvironmentSpawner::FillGap(Transform* a, Transform* b, float d) {
     } while (offset < d);
 }
 
-namespace {
-// Shows the child named `variant` of `models` and hides the others; false when none has the name.
-bool ShowVariant(Transform* models, const std::string& variant) {
-    if (!models) return false;
-    int k = -1;
-    for (int c = 0; c < models->childCount() && k < 0; ++c)
-        if (models->GetChild(c)->gameObject()->name == variant) k = c;
-    if (k < 0) return false;
-    for (int c = 0; c < models->childCount(); ++c) models->GetChild(c)->gameObject()->SetActive(c == k);
-    return true;
-}
-}  // namespace
-
 // The surfaces come from the vehicle type's row of the vehicle-type table: the route's variant
-// in every segment, the second road's on every second road of the world, and whether the
-// road's floor collider stays (boats float, nothing stands on the water).
+// in every segment and whether the road's floor collider stays (boats float, nothing stands on
+// the water). Each second road shows its own through its RoadModelChanger.
 void EnvironmentSpawner::ChangeGroundModel(VehicleType vehicleType) {
     const VehicleTypeInfo& info = VehicleTypes::Of(vehicleType);
     if (!info.roadFloor) {
@@ -323,9 +310,6 @@ void EnvironmentSpawner::ChangeGroundModel(VehicleType vehicleType) {
         if (road)
             if (auto* col = road->GetComponent<engine::Collider>()) col->SetEnabled(false);
     }
-    for (int i = 0; i < busStopCount; ++i)
-        if (GameObject* second = GameObject::Find("secondRoad" + std::to_string(i)))
-            ShowVariant(second->transform()->Find("Models"), info.secondRoadSurface);
     if (transform()->childCount() == 0) return;
     Transform* route = transform()->GetChild(0);
     if (route->childCount() == 0) return;
