@@ -271,9 +271,7 @@ bool GameSession::StartAtLevel(std::string& error) {
             typeIdx = static_cast<int>(order[static_cast<size_t>(g)]);
             continue;
         }
-        int draw = engine::Random::Range(0, kVehicleTypeCount);
-        while (draw == typeIdx) draw = engine::Random::Range(0, kVehicleTypeCount);
-        typeIdx = draw;
+        typeIdx = static_cast<int>(GameController::DrawVehicleType(typeIdx));
         orderIdx = static_cast<int>(order.size());
     }
     TData::Set(Data::Level, level);

@@ -531,15 +531,19 @@ void GameController::UpdateVehicleType() {
         TData::Set(Data::VehicleTypeIdx, static_cast<int>(_vehicleType));
         return;
     }
-    // Drawn among the types that may be drawn (each with templates: start-up checks it), never
-    // the previous group's twice running while another is allowed.
-    const int prev = TData::Get<int>(Data::VehicleTypeIdx);
-    std::vector<VehicleType> pool = VehicleTypes::Drawable();
-    if (pool.size() >= 2) std::erase_if(pool, [prev](VehicleType t) { return static_cast<int>(t) == prev; });
-    const int draw = pool.empty() ? 0 : static_cast<int>(pool[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(pool.size())))]);
+    const int draw = static_cast<int>(DrawVehicleType(TData::Get<int>(Data::VehicleTypeIdx)));
     _vehicleType = static_cast<VehicleType>(draw);
     TData::Set(Data::VehicleTypeIdx, draw);
     TData::Set(Data::VehicleTypeOrderIdx, static_cast<int>(vehicleTypeOrder.size()));
+}
+
+VehicleType GameController::DrawVehicleType(int prev) {
+    // Among the types that may be drawn (each with templates: start-up checks it), never the
+    // previous group's twice running while another is allowed.
+    std::vector<VehicleType> pool = VehicleTypes::Drawable();
+    if (pool.size() >= 2) std::erase_if(pool, [prev](VehicleType t) { return static_cast<int>(t) == prev; });
+    if (pool.empty()) return VehicleType::Bus;
+    return pool[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(pool.size())))];
 }
 
 void GameController::ResetGamePlay() {

@@ -118,6 +118,8 @@ public:
                                                 bool& drew);
     // The group's vehicle type from the saved order position and type.
     static ::VehicleType ChooseVehicleType(const std::vector<::VehicleType>& order, int orderIdx, int typeIdx);
+    // The next group's type once the authored order has run out, `prev` the last group's.
+    static ::VehicleType DrawVehicleType(int prev);
 
     void Awake() override;
     void Start() override;

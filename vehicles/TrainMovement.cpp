@@ -52,13 +52,14 @@ void TrainMovement::Start() {
 
 void TrainMovement::ServeCarriage(VehicleMovement* carriage) {
     serve_ = carriage;
-    serveFrame_ = engine::Time::frameCount();
 }
 
 void TrainMovement::Update() {
     if (!link::IsPlaying() && !link::IsLevelCompletedState() && !link::IsGameOver()) return;
     engine::Transform* t = transform();
-    if (VehicleMovement* v = serve_.get(); v && link::IsPlaying() && engine::Time::frameCount() > serveFrame_) {
+    bool settled = true;  // no burst carriage still waiting to leave the hierarchy
+    for (engine::Transform* c : t->children()) settled = settled && !c->gameObject()->IsDestroyed();
+    if (VehicleMovement* v = serve_.get(); v && link::IsPlaying() && settled) {
         serve_.reset();
         if (v->transform()->parent() == t) {
             childIdx = v->transform()->GetSiblingIndex();

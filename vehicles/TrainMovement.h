@@ -32,12 +32,11 @@ public:
     // Local x of the carriage at `idx` (its centre behind the head's nose), 0 when absent.
     float CarriageOffset(int idx) const;
     // After a revive: drive (either way) until `carriage` stands centred at the stop, then
-    // open it. Taken up on the next frame, once the burst carriage has left the hierarchy.
+    // open it. Taken up once the burst carriage has left the hierarchy (the end of its frame).
     void ServeCarriage(VehicleMovement* carriage);
 
 private:
     engine::Ref<VehicleMovement> serve_;
-    int serveFrame_ = 0;
 };
 
 }  // namespace vehicles

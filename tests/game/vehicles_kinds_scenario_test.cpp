@@ -73,6 +73,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{VehicleType::Train, 6, LevelType::DoubleRoad}),
     CaseName);
 
+// A revive after a burst carriage: the replacement is coupled at the end, the head brings the
+// next carriage to the stop, and the level can still be won.
+TEST_F(MainScene, ARevivedTrainBringsTheNextCarriageAndCanStillBeWon) {
+    StartLevel(14, VehicleType::Train);
+    ASSERT_TRUE(WaitStopped());
+    vehicles::VehicleMovement* burst = bus();
+    Press();
+    for (int i = 0; i < 2400 && !GameController::IsGameOver(); ++i) Frames(1);
+    Release();
+    ASSERT_TRUE(GameController::IsGameOver());
+    Frames(60);
+    const size_t left = spawner()->busList.size();
+    vehicles::VehicleMovement* next = spawner()->busList.size() > 1 ? spawner()->busList[1].get() : nullptr;
+    ASSERT_TRUE(next);
+    GameController::Instance()->OnRevive();  // what a watched revive video calls
+    ASSERT_TRUE(GameController::IsPlaying());
+    EXPECT_EQ(spawner()->busList.size(), left) << "the burst carriage is replaced";
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(bus(), next) << "the head skipped a carriage";
+    EXPECT_NE(bus(), burst);
+    EXPECT_NEAR(bus()->transform()->position().x, engine::GameObject::Find("Road")->transform()->GetChild(1)->position().x,
+                0.11f);
+    for (int served = 0; served < 12 && GameController::IsPlaying(); ++served) {
+        if (!WaitStopped()) break;
+        HoldUntil(spawner()->busList.size() == 1 ? 2.f : 0.85f, 1800);
+    }
+    for (int i = 0; i < 600 && GameController::IsPlaying(); ++i) Frames(1);
+    EXPECT_TRUE(GameController::IsLevelCompleted()) << "left: " << GameController::PeopleCount;
+}
+
 // The save that used to hang: level 25, past the authored order, on a Train group. Its recipe
 // is drawn for the group; the level has carriages, is played, and ends.
 TEST_F(MainScene, ASaveAtLevel25OnATrainGroupPlaysAndEnds) {
