@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A revive after a burst carriage: the replacement is coupled at the end, the head brings the
 // next carriage to the stop, and the level can still be won.
 TEST_F(MainScene, ARevivedTrainBringsTheNextCarriageAndCanStillBeWon) {
-    StartLevel(14, VehicleType::Train);
+    StartLevel(18, VehicleType::Train);  // Simple, five carriages
     ASSERT_TRUE(WaitStopped());
     vehicles::VehicleMovement* burst = bus();
     Press();
