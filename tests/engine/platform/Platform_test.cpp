@@ -399,3 +399,93 @@ TEST(Platform, WindowUnderXvfbDrawsTheSceneAndCloseEndsTheLoop) {
     }
     FrameUIDrawList().Clear();
 }
+
+// Keys, focus and F11 as the window's event queue delivers them: Esc and Space reach Input's keys
+// (held across frames, auto-repeat is not a new press), a focus change is seen in the frame it
+// applies, a held button is let go when focus leaves, F11 toggles fullscreen and back, and the
+// windowed size is what the app saves.
+TEST(Platform, WindowKeysFocusAndFullscreen) {
+    Xvfb x;
+    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed";
+    FrameUIDrawList().Clear();
+    {
+        Runtime rt;
+        auto p = Platform::Create({.headless = false, .width = 360, .height = 640});
+        ASSERT_TRUE(p) << "no window under Xvfb";
+        EXPECT_EQ(p->windowWidth(), 360);
+        EXPECT_EQ(p->windowHeight(), 640);
+        auto frame = [&] {
+            ASSERT_TRUE(p->PumpEvents());
+            rt.Frame(p->FrameSeconds());
+        };
+        auto key = [&](Uint32 type, SDL_Keycode code, bool repeat = false) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.sym = code;
+            e.key.repeat = repeat;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            SDL_PushEvent(&e);
+        };
+        auto window = [&](Uint8 event) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = event;
+            SDL_PushEvent(&e);
+        };
+
+        key(SDL_KEYDOWN, SDLK_ESCAPE);
+        frame();
+        EXPECT_TRUE(Input::GetKeyDown(Key::Escape));
+        key(SDL_KEYUP, SDLK_ESCAPE);
+        key(SDL_KEYDOWN, SDLK_SPACE);
+        frame();
+        EXPECT_TRUE(Input::GetKeyUp(Key::Escape));
+        EXPECT_TRUE(Input::GetKeyDown(Key::Space));
+        key(SDL_KEYDOWN, SDLK_SPACE, true);  // auto-repeat while held
+        frame();
+        EXPECT_FALSE(Input::GetKeyDown(Key::Space));
+        EXPECT_TRUE(Input::GetKey(Key::Space));
+        key(SDL_KEYUP, SDLK_SPACE);
+        frame();
+        EXPECT_TRUE(Input::GetKeyUp(Key::Space));
+
+        // Focus leaves while the left button is down: the hold ends and the loss is seen.
+        SDL_Event down{};
+        down.type = SDL_MOUSEBUTTONDOWN;
+        down.button.button = SDL_BUTTON_LEFT;
+        down.button.x = 100;
+        down.button.y = 100;
+        SDL_PushEvent(&down);
+        frame();
+        EXPECT_TRUE(Input::GetMouseButton());
+        window(SDL_WINDOWEVENT_FOCUS_LOST);
+        frame();
+        EXPECT_TRUE(Input::FocusLostThisFrame());
+        EXPECT_FALSE(Input::hasFocus());
+        EXPECT_FALSE(Input::GetMouseButton());
+        frame();
+        EXPECT_FALSE(Input::FocusLostThisFrame());
+        window(SDL_WINDOWEVENT_FOCUS_GAINED);
+        frame();
+        EXPECT_TRUE(Input::FocusGainedThisFrame());
+        EXPECT_TRUE(Input::hasFocus());
+
+        // F11 toggles fullscreen; the saved size stays the windowed one.
+        key(SDL_KEYDOWN, SDLK_F11);
+        key(SDL_KEYUP, SDLK_F11);
+        frame();
+        frame();
+        EXPECT_TRUE(p->fullscreen());
+        EXPECT_EQ(p->windowWidth(), 360);
+        key(SDL_KEYDOWN, SDLK_F11);
+        frame();
+        EXPECT_FALSE(p->fullscreen());
+
+        // The idle pace still gives frames (and time) to a waiting window.
+        p->SetIdlePace(30);
+        ASSERT_TRUE(p->PumpEvents());
+        EXPECT_GT(p->FrameSeconds(), 0.f);
+        p->SetIdlePace(0);
+    }
+    FrameUIDrawList().Clear();
+}
