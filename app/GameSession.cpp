@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "app/Autoplay.h"
+#include "app/InputFuzz.h"
 #include "content/Content.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
@@ -123,6 +124,7 @@ GameSession::~GameSession() {
     if (rt_ && !finished_) Finish();
     engine::Audio::Close();
     autoplay_.reset();
+    fuzz_.reset();
     observer_.reset();
     platform_.reset();
     rt_.reset();
@@ -231,6 +233,7 @@ bool GameSession::Start(std::string& error) {
     observer_->onLevelEnded = [this](const LevelRecord& l) {
         report_.AddLevel(l);
         if (opt_.stopOnWin && (l.result == "won" || l.result == "skipped")) won_ = true;
+        if (fuzz_) fuzz_->LevelEnded(l);
         if (onLevelEnded) onLevelEnded(l);
     };
 
@@ -239,7 +242,9 @@ bool GameSession::Start(std::string& error) {
     // The built-in player never opens the testers' tools by accident (its taps hit the corner).
     DevTools::enabled = !opt_.autoplay || opt_.devTools;
     engine::SceneManager::LoadSceneNow(first);
-    if (opt_.autoplay) {
+    if (opt_.autoplay && opt_.autoplayMode == "random") {
+        fuzz_ = std::make_unique<InputFuzz>(opt_.seed);
+    } else if (opt_.autoplay) {
         autoplay_ = std::make_unique<Autoplay>(opt_.seed, sc.rewardedAvailable);
         autoplay_->minFill = opt_.fillMin;
         autoplay_->maxFill = opt_.fillMax;
@@ -317,6 +322,7 @@ bool GameSession::Step() {
     // A group change saved a new vehicle type in the last frame; the next group loads from it.
     KeepVehicleType();
     if (autoplay_) autoplay_->BeforeFrame();
+    if (fuzz_) fuzz_->BeforeFrame();
     // Play runs at the full pace; anything else (home, menus, end screens) at the idle pace.
     platform_->SetIdlePace(GameController::IsPlaying() ? 0 : opt_.idleFps);
     float dt = platform_->FrameSeconds();
@@ -326,6 +332,7 @@ bool GameSession::Step() {
     observer_->AfterFrame();
     report_.AddFrame(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     ++frame_;
+    if (fuzz_) fuzz_->AfterFrame(frame_);
     if (autoplay_ && observer_->quietSeconds() >= kStallSeconds) {
         engine::Log::Error("app", "level " + std::to_string(GameController::Level) + " stalled: no boarding, no departure " +
                                       "and no state change for " + std::to_string(static_cast<int>(kStallSeconds)) +
@@ -368,6 +375,11 @@ int GameSession::Finish() {
     }
     engine::Audio::Close();
     if (!opt_.reportPath.empty() && !report_.Write(opt_.reportPath, opt_.seed, opt_.headless)) code = 1;
+    if (fuzz_) {
+        std::fprintf(stderr, "rushstop: input fuzz: %ld frames, %ld pointer events, %d broken rule(s)\n", frame_,
+                     fuzz_->events(), fuzz_->failures());
+        if (fuzz_->failures() > 0) code = 1;
+    }
     engine::Prefs::Close();  // the last connection: merges the WAL into save.db
     UnlockDataFolder();
     RestoreSignalHandlers();

@@ -19,6 +19,7 @@ class Platform;
 namespace rushstop {
 
 class Autoplay;
+class InputFuzz;
 
 
 class GameSession {
@@ -47,6 +48,7 @@ public:
     RunReport& report() { return report_; }
     LevelObserver* levels() { return observer_.get(); }
     Autoplay* autoplay() { return autoplay_.get(); }
+    InputFuzz* inputFuzz() { return fuzz_.get(); }
     long frame() const { return frame_; }
     // The quit signal (SIGTERM, SIGINT, SIGHUP) that ended the run, 0 when none came.
     static int QuitSignal();
@@ -60,6 +62,8 @@ private:
     std::unique_ptr<engine::Platform> platform_;
     std::unique_ptr<LevelObserver> observer_;
     std::unique_ptr<Autoplay> autoplay_;
+    std::unique_ptr<InputFuzz> fuzz_;  // --autoplay random
+
     RunReport report_;
     long frame_ = 0;
     bool finished_ = false;
