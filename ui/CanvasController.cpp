@@ -1,5 +1,6 @@
 #include "ui/CanvasController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -36,6 +37,10 @@ CanvasController* CanvasController::Main() {
 }
 
 std::string CanvasController::FormatTime(float seconds) {
+    // A value beyond any timer (or NaN) would not fit the whole seconds: shown at the limit.
+    constexpr float kLimit = 1e15f;
+    if (!(seconds == seconds)) seconds = 0;
+    seconds = std::clamp(seconds, -kLimit, kLimit);
     long long total = static_cast<long long>(std::floor(seconds));
     bool negative = total < 0;
     long long s = negative ? -total : total;

@@ -521,11 +521,12 @@ bool MoveAside(const std::string& path, std::string& movedTo) {
 void TakeRows(Store& s, const std::vector<std::pair<std::string, Raw>>& rows) {
     s.values.clear();
     // Every usable value first, so that a value set aside finds the ones kept aside before.
-    std::vector<std::pair<const std::string*, Verdict>> bad;
-    for (auto& [key, raw] : rows) {
-        Verdict v = Check(key, raw);
+    std::vector<std::pair<size_t, std::string>> bad;  // row, why
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string& key = rows[i].first;
+        Verdict v = Check(key, rows[i].second);
         if (!v.value) {
-            bad.emplace_back(&key, std::move(v));
+            bad.emplace_back(i, std::move(v.why));
             continue;
         }
         if (v.rewrite) {
@@ -534,10 +535,7 @@ void TakeRows(Store& s, const std::vector<std::pair<std::string, Raw>>& rows) {
         }
         s.values[key] = std::move(*v.value);
     }
-    for (auto& [key, v] : bad) {
-        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return &r.first == key; });
-        SetAside(*key, it->second.text, v.why);
-    }
+    for (auto& [i, why] : bad) SetAside(rows[i].first, rows[i].second.text, why);
 }
 
 bool FileAndCompanionsExist(const std::string& path) {
