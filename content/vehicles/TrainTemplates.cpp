@@ -82,17 +82,29 @@ GameObject* BuildTrainHead() {
     Part("Grille", pt, {2.6f, 1.5f, kLocoWidth / 2.f - 0.14f}, {1.8f, 0.5f, 0.03f}, trimMat);
     Part("Grille", pt, {2.6f, 1.5f, -kLocoWidth / 2.f + 0.14f}, {1.8f, 0.5f, 0.03f}, trimMat);
     Part("Stack", pt, {3.1f, 1.92f, 0.f}, {0.26f, 0.3f, 0.26f}, trimMat);
+    // The running gear rides on the underframe (a bonus train widens only the painted part):
+    // placed in head units, divided by the underframe's scale (axis-aligned, so no shear).
+    engine::Transform* lt = loco->transform();
+    const glm::vec3 ls = lt->localScale(), lp = lt->localPosition();
+    auto onFrame = [&](GameObject* go, const glm::vec3& headPos, const glm::vec3& size) {
+        go->transform()->SetLocalPosition((headPos - lp) / ls);
+        go->transform()->SetLocalScale(size / ls);
+    };
     for (float x : {-0.12f, 4.12f})
-        for (float z : {-0.45f, 0.45f}) Part("Buffer", pt, {x, 0.35f, z}, {0.12f, 0.16f, 0.16f}, steelMat);
+        for (float z : {-0.45f, 0.45f})
+            onFrame(Part("Buffer", lt, glm::vec3(0.f), glm::vec3(1.f), steelMat), {x, 0.35f, kLocoSide + z},
+                    {0.12f, 0.16f, 0.16f});
     auto wheel = engine::Primitives::Cylinder(0.5f, 1.f, 12);
     auto tireMat = world::Mat("TrainTire", Hex(0x1E1F22));
     int w = 0;
     for (float x : {0.75f, 1.3f, 2.7f, 3.25f})
         for (float z : {-1.f, 1.f}) {
-            GameObject* wh = GameObject::Create("Wheel" + std::to_string(w++), pt);
-            wh->transform()->SetLocalPosition({x, 0.18f, z * (kLocoWidth / 2.f + 0.06f)});
+            GameObject* wh = GameObject::Create("Wheel" + std::to_string(w++), lt);
             wh->transform()->SetLocalEulerAngles({90.f, 0.f, 0.f});
-            wh->transform()->SetLocalScale({0.4f, 0.1f, 0.4f});
+            // The cylinder's axis (its y) turns onto z: its scale reads (radius, height, radius)
+            // in its own frame, so the underframe's y and z scales swap roles for it.
+            wh->transform()->SetLocalPosition((glm::vec3(x, 0.18f, kLocoSide + z * (kLocoWidth / 2.f + 0.06f)) - lp) / ls);
+            wh->transform()->SetLocalScale({0.4f / ls.x, 0.1f / ls.z, 0.4f / ls.y});
             wh->AddComponent<engine::MeshFilter>(wheel);
             wh->AddComponent<engine::MeshRenderer>(tireMat);
         }
