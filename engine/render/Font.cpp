@@ -14,6 +14,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -187,6 +188,16 @@ const Glyph& Font::Find(uint32_t codepoint) const {
 
 float Font::Kerning(uint32_t a, uint32_t b) const {
     if (!info_) return 0.f;
+    constexpr uint32_t kFirst = 32, kEnd = 127;
+    if (a >= kFirst && a < kEnd && b >= kFirst && b < kEnd) {
+        if (asciiKern_.empty()) asciiKern_.assign((kEnd - kFirst) * (kEnd - kFirst), std::nanf(""));
+        float& k = asciiKern_[(a - kFirst) * (kEnd - kFirst) + (b - kFirst)];
+        if (std::isnan(k))
+            k = stbtt_GetCodepointKernAdvance(static_cast<const stbtt_fontinfo*>(info_.get()), static_cast<int>(a),
+                                              static_cast<int>(b)) *
+                scale_;
+        return k;
+    }
     return stbtt_GetCodepointKernAdvance(static_cast<const stbtt_fontinfo*>(info_.get()), static_cast<int>(a),
                                          static_cast<int>(b)) *
            scale_;

@@ -56,6 +56,9 @@ private:
     std::string path_;
     std::vector<unsigned char> ttf_;
     std::shared_ptr<void> info_;  // stbtt_fontinfo, for kerning
+    // Kerning of printable ASCII pairs, looked up once (stb searches the font's tables each time,
+    // and every label is measured and laid out every frame). NaN: not looked up yet.
+    mutable std::vector<float> asciiKern_;
     float pixelHeight_ = 64.f, scale_ = 1.f;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;
     std::unordered_map<uint32_t, Glyph> glyphs_;
