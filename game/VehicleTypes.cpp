@@ -154,7 +154,9 @@ VehicleTypes::Table VehicleTypes::Defaults() {
     VehicleTypeInfo& train = t[static_cast<size_t>(VehicleType::Train)];
     train.drawable = true;
     train.templates = {"Vehicles/TrainShort", "Vehicles/TrainLong", "Vehicles/TrainLongWide"};
-    train.secondRoadTemplates = train.bonusTemplates = train.templates;
+    train.bonusTemplates = train.templates;
+    train.secondRoadTemplates = {"Vehicles/SecondRoad/TrainShort", "Vehicles/SecondRoad/TrainLong",
+                                 "Vehicles/SecondRoad/TrainLongWide"};
     train.head = "Vehicles/TrainHead";
     train.routeSurface = train.secondRoadSurface = "TrainRail";
     return t;

@@ -59,6 +59,8 @@ const std::vector<std::string>& BoatTemplatePaths();
 const std::vector<std::string>& SecondRoadBoatTemplatePaths();
 // Train carriages (Short, Long, Long and wide) and the train head.
 const std::vector<std::string>& TrainTemplatePaths();
+// The same carriages with rails along the island's edge, for the second road.
+const std::vector<std::string>& SecondRoadTrainTemplatePaths();
 inline constexpr const char* kTrainHeadPath = "Vehicles/TrainHead";
 // The train head: TrainMovement on the root; child 0 the locomotive body (x scale = its length,
 // its nose at the root), child 1 the painted part (first material takes the train colour).
@@ -85,6 +87,10 @@ struct VehicleShape {
     // first child whose x scale is the carriage's whole length (the head reads it).
     TrainType trainType = TrainType::None;
     bool carriage = false;
+    // Invisible rails along the near side beyond both ends, out to this far from the middle
+    // (0: none): a second-road carriage stands alone at the island's edge, and the crowd beyond
+    // its ends would step off into the lane, below the doors, and never get back up.
+    float edgeRails = 0.f;
 };
 engine::GameObject* BuildVehicleTemplate(const VehicleShape& shape);
 

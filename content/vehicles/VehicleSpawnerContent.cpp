@@ -96,6 +96,18 @@ const std::vector<VehicleShape>& TrainShapes() {
     return shapes;
 }
 
+const std::vector<VehicleShape>& SecondRoadTrainShapes() {
+    static const std::vector<VehicleShape> shapes = [] {
+        std::vector<VehicleShape> out = TrainShapes();
+        for (VehicleShape& s : out) {
+            s.name = "SecondRoad/" + s.name;
+            s.edgeRails = 11.f;  // the island crowd spreads 10 each side of the stop
+        }
+        return out;
+    }();
+    return shapes;
+}
+
 std::vector<std::string> PathsOf(const std::vector<VehicleShape>& shapes) {
     std::vector<std::string> out;
     for (auto& s : shapes) out.push_back("Vehicles/" + s.name);
@@ -199,6 +211,10 @@ const std::vector<std::string>& TrainTemplatePaths() {
     static const auto paths = PathsOf(TrainShapes());
     return paths;
 }
+const std::vector<std::string>& SecondRoadTrainTemplatePaths() {
+    static const auto paths = PathsOf(SecondRoadTrainShapes());
+    return paths;
+}
 const std::vector<std::string>& SecondRoadBoatTemplatePaths() {
     static const auto paths = PathsOf(SecondRoadBoatShapes());
     return paths;
@@ -284,7 +300,7 @@ void RegisterVehicleTemplates() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (auto* shapes : {&BusShapes(), &BoatShapes(), &SecondRoadBoatShapes(), &TrainShapes()})
+    for (auto* shapes : {&BusShapes(), &BoatShapes(), &SecondRoadBoatShapes(), &TrainShapes(), &SecondRoadTrainShapes()})
         for (const VehicleShape& s : *shapes)
             engine::Resources::RegisterTemplate("Vehicles/" + s.name, [s] { return BuildVehicleTemplate(s); });
     engine::Resources::RegisterTemplate(kTrainHeadPath, [] { return BuildTrainHead(); });

@@ -472,6 +472,14 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         blow->min.z += shift;
         blow->max.z += shift;
     }
+    if (s.carriage && s.edgeRails > 0.f) {
+        const float nearZ = (s.dockedSide > 0.f ? s.dockedSide : W / 2.f + kWall) + 0.06f;
+        const float from = L / 2.f + kWall + 0.35f;
+        GameObject* rails = Node("EdgeRails", rt);
+        for (float side : {-1.f, 1.f})
+            Box(side < 0.f ? "EdgeRailFront" : "EdgeRailRear", rails->transform(),
+                {side * (from + s.edgeRails) / 2.f, 0.7f, nearZ}, {s.edgeRails - from, 1.4f, 0.1f}, nullptr, true);
+    }
     if (s.boat && s.dockedSide > 0.f) {
         // Beyond the bow and the stern the quay edge drops straight into the water: invisible
         // rails along it, out to the ends of the waiting crowd (15 wide, centred on the stop),

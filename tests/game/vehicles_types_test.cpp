@@ -32,7 +32,8 @@ TEST(VehicleTypesTable, TheShippedTableGivesEveryTypeItsTemplatesAndSurfaces) {
     const VehicleTypeInfo& train = t[static_cast<size_t>(VehicleType::Train)];
     EXPECT_TRUE(train.drawable);
     EXPECT_FALSE(train.templates.empty());
-    EXPECT_EQ(train.secondRoadTemplates, train.templates);  // omitted: the same catalogue
+    EXPECT_EQ(train.bonusTemplates, train.templates);  // omitted: the same catalogue
+    EXPECT_EQ(train.secondRoadTemplates.size(), train.templates.size());
     EXPECT_EQ(train.head, "Vehicles/TrainHead");
     EXPECT_EQ(train.routeSurface, "TrainRail");
     EXPECT_EQ(train.secondRoadSurface, "TrainRail");
