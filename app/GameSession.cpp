@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/save/Prefs.h"
 #include "economy/MoneyManager.h"
@@ -324,7 +326,9 @@ bool GameSession::Step() {
     if (autoplay_) autoplay_->BeforeFrame();
     if (fuzz_) fuzz_->BeforeFrame();
     // Play runs at the full pace; anything else (home, menus, end screens) at the idle pace.
-    platform_->SetIdlePace(GameController::IsPlaying() ? 0 : opt_.idleFps);
+    // A window in the background (focus elsewhere, so never in play) draws at most 10 a second.
+    const int idle = engine::Input::hasFocus() ? opt_.idleFps : std::min(opt_.idleFps, 10);
+    platform_->SetIdlePace(GameController::IsPlaying() ? 0 : idle);
     float dt = platform_->FrameSeconds();
     auto t0 = std::chrono::steady_clock::now();
     rt_->Frame(dt);

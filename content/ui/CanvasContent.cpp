@@ -233,14 +233,15 @@ void BuildHud(ui::CanvasController* cc, Transform* canvas) {
 
     // Leaderboard of the bots, left side, small.
     GameObject* board = Node("LeaderBoard", hud->transform());
-    Place(board, kLeft, {30.f, 260.f}, {340.f, 4 * 56.f});
+    Place(board, kLeft, {30.f, 260.f}, {400.f, 4 * 68.f});
     auto* lb = board->AddComponent<ui::LeaderBoard1>();
     for (int i = 0; i < 4; ++i) {
         GameObject* r = Node(fmt::format("Row{}", i), board->transform());
-        Place(r, kTop, {0.f, -28.f - 56.f * i}, {340.f, 50.f});
-        Image* bg = AddImage(r, kPill, 25.f);
+        // Bold and no smaller than 40 units, so the rows stay readable on a 320 x 480 screen.
+        Place(r, kTop, {0.f, -32.f - 68.f * i}, {400.f, 60.f});
+        Image* bg = AddImage(r, kPill, 30.f);
         bg->raycastTarget = false;
-        Text* t = Label(r->transform(), "Text", "", 30.f, kWhite, kCenter, {0.f, 0.f}, {310.f, 44.f}, TextAnchor::MiddleLeft, false);
+        Text* t = Label(r->transform(), "Text", "", 40.f, kWhite, kCenter, {0.f, 0.f}, {370.f, 54.f}, TextAnchor::MiddleLeft);
         ui::LeaderBoardUIData row;
         row.imageBg1 = bg;
         row.textData = t;
