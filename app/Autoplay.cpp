@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "economy/IncrementalCanvasManager.h"
+#include "economy/MultiplyCoinButton.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -252,11 +253,13 @@ void Autoplay::BeforeFrame() {
     }
     switch (GameController::State()) {
         case GameState::Starting:
-            if (!TapButton({"PlayButton"})) Tap(FreeSpot());
+            // A window over the home screen (the seasonal panel, the settings) is put away first.
+            if (!TapButton({"GotItButton", "CloseSettingsButton", "PlayButton"})) Tap(FreeSpot());
             break;
         case GameState::Playing:
             // A window over the play (the star chest) is answered first, as a person would.
             if (AnswerScreen()) break;
+            if (MaybeTakeBoost()) break;
             PlayVehicle();
             break;
         case GameState::Paused: TapButton({"ResumeButton"}); break;
@@ -281,7 +284,17 @@ bool Autoplay::AnswerScreen() {
         takeRewarded_ = false;  // one offer per screen
         return true;
     }
-    return TapButton({"NoThanksButton", "ContinueButton", "CloseButton"});
+    return TapButton({"NoThanksButton", "ContinueButton", "CloseButton", "GotItButton", "CloseSettingsButton"});
+}
+
+// Once a level, with videos on: the coin boost about a third of the time, when it is idle.
+bool Autoplay::MaybeTakeBoost() {
+    if (!rewarded_ || boostDecidedLevel_ == GameController::Level) return false;
+    auto* boost = engine::FindObjectOfType<economy::MultiplyCoinButton>();
+    if (!boost || boost->m_ShouldUpdateTimer) return false;
+    boostDecidedLevel_ = GameController::Level;
+    if (Uniform() >= boostChance) return false;
+    return TapButton({"MultiplyCoinButton"});
 }
 
 }  // namespace rushstop

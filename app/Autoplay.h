@@ -41,6 +41,7 @@ public:
     float leadFrames = 5.f;
     // Chance of taking a rewarded offer on an end screen when one is available.
     float rewardedChance = 0.35f;
+    float boostChance = 0.33f;  // takes the HUD's coin boost offer this often (videos on)
 
     int taps() const { return taps_; }
     int holds() const { return holds_; }
@@ -55,6 +56,7 @@ private:
     void PlayVehicle();
     void Unload(vehicles::VehicleMovement* bus);  // Crossroad levels
     bool AnswerScreen();
+    bool MaybeTakeBoost();
 
     uint64_t s_[2];
     bool rewarded_;
@@ -73,6 +75,7 @@ private:
     bool takeRewarded_ = false;
     int taps_ = 0, holds_ = 0;
     int screenCheck_ = 0;
+    int boostDecidedLevel_ = -1;  // the level the boost offer was last weighed in
 };
 
 }  // namespace rushstop

@@ -15,6 +15,7 @@
 #include "engine/core/Scene.h"
 #include "content/passengers/PassengerContent.h"
 #include "content/passengers/BotContent.h"
+#include "content/ui/ScreensExtraContent.h"
 #include "content/vehicles/VehicleContent.h"
 #include "game/LevelTable.h"
 #include "game/VehicleTypes.h"
@@ -96,6 +97,7 @@ bool RegisterAllContent() {
     VehicleTypes::SetCurrent(types);
     RegisterPassengers();
     RegisterBots();
+    RegisterScreensExtra();
     if (!RegisterProgression(error)) return Fail(fmt::format("the skin catalogue cannot be used: {}", error));
 
     engine::SceneManager::Register("Preload", BuildPreload);

@@ -52,7 +52,8 @@ GameObject* Child(const char* name, GameObject* parent, const glm::vec3& local) 
 void BuildPreload(engine::Scene&) {
     GameObject* boot = GameObject::Create("Preload");
     // The cohort flags live for the whole run; the scene-set ones are authored here.
-    boot->AddComponent<ABTestManager>();
+    auto* ab = boot->AddComponent<ABTestManager>();
+    ab->flags.TestingCoinMultiplier = true;  // the HUD offers the rewarded coin boost
     boot->AddComponent<Preload>();
 }
 

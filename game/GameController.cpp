@@ -327,7 +327,8 @@ void GameController::Update() {
     }
     ICanvasController* cc = canvas();
     if (!IsStarting() || (cc && cc->IsTutorialName())) {
-        if (IsPaused() && engine::Input::GetMouseButtonDown(0)) {
+        if (IsPaused() && engine::Input::GetMouseButtonDown(0) &&
+            (!cc || cc->ResumesFromPauseAt(engine::Input::mousePosition()))) {
             if (cc) cc->HidePause();
             else SetState(GameState::Playing);  // no canvas to resume through
         }

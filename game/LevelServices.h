@@ -95,6 +95,9 @@ public:
     virtual ~ICanvasController() = default;
     virtual void ShowHud() {}
     virtual void HidePause() {}
+    // Whether a press at `screenPos` (pixels) while paused should resume: not when it lands on a
+    // control of the pause panel (its settings button) or on a window opened over it.
+    virtual bool ResumesFromPauseAt(const glm::vec2& screenPos) const { return true; }
     // Opens the win screen / lose screen / new-best panel.
     virtual void LevelCompleted(int level, bool leaderboard) {}
     virtual void GameOver(int score, int best, int level, bool leaderboard) {}

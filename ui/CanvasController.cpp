@@ -12,6 +12,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UISystem.h"
 #include "engine/ui/InputField.h"
 #include "game/ABTestManager.h"
 #include "game/GameController.h"
@@ -148,6 +150,20 @@ void CanvasController::ShowPause() {
     SetObjectActive(panelHud.get(), false);
     SetObjectActive(panelPaused.get(), true);
     GameController::SetState(GameState::Paused);
+}
+
+bool CanvasController::ResumesFromPauseAt(const glm::vec2& p) const {
+    const engine::GameObject* panel = panelPaused.get();
+    if (!panel) return true;
+    auto hits = engine::EventSystem::RaycastAll(p);
+    if (hits.empty() || !hits.front().gameObject) return true;
+    // Only the pause panel's own backdrop and labels resume; its buttons and windows above it
+    // take their press.
+    for (engine::Transform* t = hits.front().gameObject->transform(); t; t = t->parent()) {
+        if (t == panel->transform()) return true;
+        if (t->gameObject()->GetComponent<engine::Selectable>()) return false;
+    }
+    return false;
 }
 
 void CanvasController::HidePause() {

@@ -55,6 +55,7 @@ public:
     void Play();
     void ShowPause();
     void HidePause() override;
+    bool ResumesFromPauseAt(const glm::vec2& screenPos) const override;
     void GameOver(float score, float best, int level, const LeaderBoardList& datas);
     void NewBest(float score, int level, const LeaderBoardList& datas);
     void LevelCompleted(int level, const LeaderBoardList& datas);

@@ -19,6 +19,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TextMesh.h"
 #include "content/ui/UIBuild.h"
+#include "content/ui/ScreensExtraContent.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
@@ -580,6 +581,7 @@ void BuildCanvas(engine::Scene& scene) {
     BuildLose(cc, root);
     BuildNewBest(cc, root);
     BuildWin(cc, root);
+    BuildScreensExtra(cc, root);
 }
 
 }  // namespace content

@@ -41,6 +41,16 @@ public:
         return nullptr;
     }
 
+    // Every asset of type T under `folder` ("ThemeData" finds "ThemeData/Ocean"), in path order.
+    template <class T>
+    static std::vector<std::shared_ptr<T>> LoadAllAssets(const std::string& folder) {
+        std::vector<std::shared_ptr<T>> out;
+        const std::string prefix = folder + "/";
+        for (auto it = Assets().lower_bound(prefix); it != Assets().end() && it->first.rfind(prefix, 0) == 0; ++it)
+            if (auto* p = std::any_cast<std::shared_ptr<T>>(&it->second)) out.push_back(*p);
+        return out;
+    }
+
 private:
     static std::map<std::string, std::any>& Assets();
 };
