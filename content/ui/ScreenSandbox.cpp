@@ -1,5 +1,6 @@
 // Sandbox scenes that open the main scene straight at one of its screens, for looking at the
-// layout (rushstop --scene ScreensHud|ScreensWin|ScreensLose|ScreensPlay --screenshot FILE). Each drives the
+// layout (rushstop --scene ScreensHud|ScreensWin|ScreensLose|ScreensPlay|ScreensSettings|ScreensSettingsSunset
+// --screenshot FILE). Each drives the
 // game controller through its real operations: start of play, then a win or a loss.
 #include <string>
 
@@ -10,12 +11,13 @@
 #include "engine/input/Input.h"
 #include "game/GameController.h"
 #include "ui/CanvasController.h"
+#include "ui/PopUpSettings.h"
 
 namespace content {
 
 namespace {
 
-enum class SandboxScreen { Hud, Win, Lose, Play };
+enum class SandboxScreen { Hud, Win, Lose, Play, Settings, SettingsSunset };
 
 class ScreenSandboxDriver : public engine::Component {
     RS_COMPONENT(ScreenSandboxDriver)
@@ -46,6 +48,11 @@ public:
             gc->LevelCompleted();
         } else if (screen == SandboxScreen::Lose) {
             gc->GameOver();
+        } else if (screen == SandboxScreen::Settings || screen == SandboxScreen::SettingsSunset) {
+            if (ui::PopUpSettings* p = ui::PopUpSettings::Instance()) {
+                if (screen == SandboxScreen::SettingsSunset) ui::ApplySettingsTheme(p->gameObject(), 1);
+                p->Show();
+            }
         }
     }
 
@@ -77,6 +84,9 @@ void RegisterScreenSandboxes() {
     engine::SceneManager::Register("ScreensWin", [](engine::Scene& s) { BuildSandbox(s, SandboxScreen::Win); });
     engine::SceneManager::Register("ScreensLose", [](engine::Scene& s) { BuildSandbox(s, SandboxScreen::Lose); });
     engine::SceneManager::Register("ScreensPlay", [](engine::Scene& s) { BuildSandbox(s, SandboxScreen::Play); });
+    engine::SceneManager::Register("ScreensSettings", [](engine::Scene& s) { BuildSandbox(s, SandboxScreen::Settings); });
+    engine::SceneManager::Register("ScreensSettingsSunset",
+                                   [](engine::Scene& s) { BuildSandbox(s, SandboxScreen::SettingsSunset); });
 }
 
 }  // namespace content

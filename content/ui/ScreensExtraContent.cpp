@@ -85,11 +85,11 @@ void BuildBoost(Transform* hud) {
     GameObject* on = Stretched("On", root->transform());
     AddWindow(on, 0.15f);
     auto* onFace = on->AddComponent<economy::OnMultiplyButton>();
-    onFace->m_MultiplyScoreTxt = Label(on->transform(), "Factor", "X2", 80.f, kYellow, kCenter, {0.f, 30.f}, {180.f, 90.f});
+    onFace->m_MultiplyScoreTxt = Label(on->transform(), "Factor", "X2", 70.f, kYellow, kCenter, {0.f, 38.f}, {180.f, 76.f});
     auto* scorePulse = onFace->m_MultiplyScoreTxt->gameObject()->AddComponent<ui::ScaleUIEffect>();
     scorePulse->m_ScaleFactor = 1.15f;
     onFace->m_ScaleUiEffect = scorePulse;
-    onFace->m_MultiplyTimeTxt = Label(on->transform(), "Time", "02:00", 50.f, kWhite, kBottom, {0.f, 40.f}, {180.f, 60.f});
+    onFace->m_MultiplyTimeTxt = Label(on->transform(), "Time", "02:00", 46.f, kWhite, kBottom, {0.f, 34.f}, {180.f, 54.f});
     GameObject* stars = Node("Stars", on->transform());
     Place(stars, kCenter, {0.f, 0.f}, {10.f, 10.f});
     auto* ps = stars->AddComponent<ParticleSystem>();
@@ -129,7 +129,7 @@ ui::PopUpSettings* BuildSettings(Transform* canvas) {
         const char* label;
         bool haptic;
     };
-    float y = -300.f;
+    float y = -290.f;
     for (const Row& r : {Row{"HapticRow", "VIBRATION", true}, Row{"SoundRow", "SOUND", false}}) {
         GameObject* row = Node(r.name, card->transform());
         Place(row, kTop, {0.f, y}, {720.f, 150.f});
@@ -141,6 +141,10 @@ ui::PopUpSettings* BuildSettings(Transform* canvas) {
         GameObject* sw = Node("Toggle", row->transform());
         Place(sw, {1.f, 0.5f}, {-30.f, 0.f}, {200.f, 100.f});
         Image* track = AddImage(sw, kMuted, 50.f);
+        // The knob sits left while off; the green "on" mark, drawn over it, has its own on the right.
+        GameObject* offKnob = Node("KnobOff", sw->transform());
+        Place(offKnob, {0.f, 0.5f}, {50.f, 0.f}, {80.f, 80.f});
+        AddImage(offKnob, kWhite, 40.f)->raycastTarget = false;
         GameObject* onMark = Node("On", sw->transform());
         GetRect(onMark)->SetStretch(0.f);
         Image* onImg = AddImage(onMark, kGreen, 50.f);
@@ -148,18 +152,15 @@ ui::PopUpSettings* BuildSettings(Transform* canvas) {
         GameObject* knob = Node("Knob", onMark->transform());
         Place(knob, {1.f, 0.5f}, {-50.f, 0.f}, {80.f, 80.f});
         AddImage(knob, kWhite, 40.f)->raycastTarget = false;
-        GameObject* offKnob = Node("KnobOff", sw->transform());
-        Place(offKnob, {0.f, 0.5f}, {50.f, 0.f}, {80.f, 80.f});
-        AddImage(offKnob, kWhite, 40.f)->raycastTarget = false;
         (void)track;
         auto* toggle = sw->AddComponent<Toggle>();
         toggle->graphic = onImg;
         ui::ToggleHandler* h = r.haptic ? static_cast<ui::ToggleHandler*>(sw->AddComponent<ui::HapticToggle>())
                                         : static_cast<ui::ToggleHandler*>(sw->AddComponent<ui::SoundToggle>());
         h->m_Toggle = toggle;
-        y -= 190.f;
+        y -= 165.f;
     }
-    Button* close = MakeButton(card->transform(), "CloseSettingsButton", "CLOSE", kBlue, kBottom, {0.f, 60.f}, {600.f, 130.f});
+    Button* close = MakeButton(card->transform(), "CloseSettingsButton", "CLOSE", kBlue, kBottom, {0.f, 50.f}, {600.f, 120.f});
     auto* closer = close->gameObject()->AddComponent<ui::CloseSettingsButton>();
     closer->m_Button = close;
     auto* closeRow = close->gameObject()->AddComponent<ui::ListSubElement>();
