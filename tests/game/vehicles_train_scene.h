@@ -71,6 +71,8 @@ protected:
     // Loads the saved game at `level` with `type` and starts play with a tap.
     void StartLevel(int level, VehicleType type) {
         engine::Prefs::SetInt("Level", level);
+        // A returning player who already put the seasonal panel away (it greets level 5 and up).
+        engine::Prefs::SetInt("HalloweenPopUp", 1);
         const int idx = OrderIdxOf(type);
         ASSERT_GE(idx, 0) << "the authored order has no " << ToString(type);
         engine::Prefs::SetInt("VehicleTypeOrderIdx", idx);
