@@ -311,7 +311,11 @@ bool GameSession::Step() {
                                   "now on, and the values are kept for this session");
     }
     if (g_quitSignal) {
+        #ifdef __EMSCRIPTEN__
+        const char* name = g_quitSignal == SIGTERM ? "TERM" : g_quitSignal == SIGINT ? "INT" : nullptr;  // no glibc
+#else
         const char* name = sigabbrev_np(g_quitSignal);
+#endif
         engine::Log::Info("app", fmt::format("SIG{} received: quitting", name ? name : "?"));
         return false;  // the app-quit path, as when the window is closed
     }

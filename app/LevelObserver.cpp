@@ -123,6 +123,8 @@ void LevelObserver::Poll(bool ending, float dt) {
              glm::distance(v->transform()->position(), t.shutPos) > kMoved)) {
             t.departed = true;
             t.d.atDeparture = t.count;
+            ++departures_;
+            carried_ += t.count;
         }
     }
     // Each rating word shown goes to the vehicle whose doors closed earliest without one yet.
@@ -258,6 +260,13 @@ void LevelObserver::OnState(GameState s) {
             break;
         default: break;
     }
+}
+
+int LevelObserver::passengersAboard() const {
+    int n = 0;
+    for (const Tracked& t : tracked_)
+        if (!t.departed) n += t.count;
+    return n;
 }
 
 }  // namespace rushstop

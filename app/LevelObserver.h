@@ -37,6 +37,11 @@ public:
     // Seconds of play (game time, state Playing) since the last boarding, departure or state
     // change. The session calls it a stall past a limit.
     double quietSeconds() const { return quiet_; }
+    // Since the session began: vehicles that drove off, the passengers they took, and those
+    // aboard vehicles still at the stop (the browser page's test hook reads these).
+    int departures() const { return departures_; }
+    int passengersCarried() const { return carried_; }
+    int passengersAboard() const;
     // Ends the level being played with a "stalled" entry and hands it out at once (call after
     // AfterFrame).
     void RecordStall();
@@ -80,6 +85,7 @@ private:
     size_t ratingsSeen_ = 0;        // rating words of this level already handed to vehicles
     std::map<int, int> attempts_;   // level -> attempts begun in this run
     double quiet_ = 0;
+    int departures_ = 0, carried_ = 0;
     long lastKey_ = -1;
     long stateChanges_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "engine/audio/AudioDevice.h"
 
 #include <SDL.h>
+#ifndef __EMSCRIPTEN__
 #include <SDL_mixer.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,37 @@ namespace engine {
 
 SdlAudioDevice::~SdlAudioDevice() { Close(); }
 
+#ifdef __EMSCRIPTEN__
+// The browser: SDL2's own audio output (Web Audio, pulled on the page's thread), with the same
+// callback the mixer hook gets on the desktop. The page resumes it on the first touch.
+bool SdlAudioDevice::Open(std::string& error) {
+    if (open_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = std::string("no audio output: ") + SDL_GetError();
+        return false;
+    }
+    SDL_AudioSpec want{}, got{};
+    want.freq = kAudioSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &SdlAudioDevice::Hook;
+    want.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (device_ == 0) {
+        error = std::string("the audio device could not be opened: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    rate_ = got.freq;
+    channels_ = got.channels;
+    mono_.assign(8192, 0.f);
+    open_ = true;
+    SDL_PauseAudioDevice(device_, 0);
+    Log::Info("audio", "output " + std::to_string(rate_) + " Hz, " + std::to_string(channels_) + " channels (web audio)");
+    return true;
+}
+#else
 bool SdlAudioDevice::Open(std::string& error) {
     if (open_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -46,6 +79,8 @@ bool SdlAudioDevice::Open(std::string& error) {
     return true;
 }
 
+#endif  // __EMSCRIPTEN__
+
 void SdlAudioDevice::Hook(void* self, uint8_t* stream, int len) {
     auto* d = static_cast<SdlAudioDevice*>(self);
     float* out = reinterpret_cast<float*>(stream);
@@ -62,6 +97,23 @@ void SdlAudioDevice::Hook(void* self, uint8_t* stream, int len) {
     }
 }
 
+#ifdef __EMSCRIPTEN__
+void SdlAudioDevice::Connect(Mixer* mixer) {
+    if (!open_) return;
+    SDL_LockAudioDevice(device_);
+    mixer_ = mixer;
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudioDevice::Close() {
+    if (!open_) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    mixer_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    open_ = false;
+}
+#else
 void SdlAudioDevice::Connect(Mixer* mixer) {
     if (!open_) return;
     Mix_HookMusic(nullptr, nullptr);  // waits for a callback in progress to end
@@ -77,6 +129,7 @@ void SdlAudioDevice::Close() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     open_ = false;
 }
+#endif  // __EMSCRIPTEN__
 
 // ---- capture (the null device) -----------------------------------------------------------------
 

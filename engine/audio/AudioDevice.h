@@ -46,6 +46,7 @@ private:
     int channels_ = 2;
     Mixer* mixer_ = nullptr;
     std::vector<float> mono_;  // audio thread only
+    uint32_t device_ = 0;      // the browser build opens SDL's audio device itself (no SDL_mixer there)
 };
 
 class CaptureAudioDevice final : public AudioDevice {

@@ -1,5 +1,15 @@
 #include "engine/platform/OffscreenContext.h"
 
+#ifdef __EMSCRIPTEN__
+namespace engine {
+// The page's canvas is the only GL surface a browser gives; headless runs are for the desktop.
+std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string* why, bool) {
+    if (why) *why = "there is no offscreen GL context in the browser";
+    return nullptr;
+}
+}  // namespace engine
+#else
+
 #include <SDL.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -142,3 +152,4 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string* why, boo
 }
 
 }  // namespace engine
+#endif  // __EMSCRIPTEN__

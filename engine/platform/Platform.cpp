@@ -7,6 +7,11 @@
 #include <chrono>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
+
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -137,9 +142,24 @@ public:
             return false;
         }
         inited_ = true;
+#ifdef __EMSCRIPTEN__
+        // The browser: WebGL 2 (OpenGL ES 3.0); the shaders take their GLSL ES form. The canvas
+        // fills the page, so the window starts at the page's size, not the desktop default.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        {
+            double cw = 0, ch = 0;
+            if (emscripten_get_element_css_size("#canvas", &cw, &ch) == EMSCRIPTEN_RESULT_SUCCESS && cw >= 1 && ch >= 1) {
+                config_.width = static_cast<int>(cw);
+                config_.height = static_cast<int>(ch);
+            }
+        }
+#else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         window_ = SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -251,6 +271,17 @@ public:
 
     float FrameSeconds() override {
         using clock = std::chrono::steady_clock;
+#ifdef __EMSCRIPTEN__
+        // The browser paces frames (requestAnimationFrame, the display's rate); waiting here
+        // would block the page's only thread.
+        {
+            auto now = clock::now();
+            float dt = std::chrono::duration<float>(now - last_).count();
+            last_ = now;
+            woken_ = false;
+            return std::clamp(dt, 0.f, 0.1f);
+        }
+#endif
         const bool idle = idleFps_ > 0;
         const int target = idle ? idleFps_ : Time::targetFrameRate();
         if (target > 0) {
