@@ -269,4 +269,12 @@ int LevelObserver::passengersAboard() const {
     return n;
 }
 
+std::pair<int, int> LevelObserver::openVehicle() const {
+    for (const Tracked& t : tracked_) {
+        const vehicles::VehicleMovement* v = t.v.get();
+        if (v && !t.departed && v->isStopped() && !v->isDoorsClosed) return {v->passengerCount, v->capacity};
+    }
+    return {-1, 0};
+}
+
 }  // namespace rushstop

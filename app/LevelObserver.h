@@ -5,6 +5,7 @@
 // had shut and when the vehicle drove off, the rating word it got) and keeps the stall clock.
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -42,6 +43,8 @@ public:
     int departures() const { return departures_; }
     int passengersCarried() const { return carried_; }
     int passengersAboard() const;
+    // The vehicle standing at the stop with its doors open: {aboard, capacity}; {-1, 0} when none.
+    std::pair<int, int> openVehicle() const;
     // Ends the level being played with a "stalled" entry and hands it out at once (call after
     // AfterFrame).
     void RecordStall();

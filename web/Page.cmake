@@ -5,7 +5,7 @@ set_target_properties(rushstop PROPERTIES SUFFIX ".html")
 target_link_options(rushstop PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
-  -sEXPORTED_FUNCTIONS=_main,_rs_frames,_rs_level,_rs_saved_level,_rs_departures,_rs_boarded,_rs_save_status
+  -sEXPORTED_FUNCTIONS=_main,_rs_frames,_rs_level,_rs_saved_level,_rs_departures,_rs_boarded,_rs_save_status,_rs_playing,_rs_open_aboard,_rs_open_capacity
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS,UTF8ToString
   # What SDL2's emscripten code calls from JavaScript (emscripten's own SDL2 port adds the same).
   # (A file, because make would double the names' "$".)

@@ -45,6 +45,15 @@ EMSCRIPTEN_KEEPALIVE int rs_boarded() {
     auto* o = g_session ? g_session->levels() : nullptr;
     return o ? o->passengersCarried() + o->passengersAboard() : 0;
 }
+EMSCRIPTEN_KEEPALIVE int rs_playing() { return GameController::IsPlaying() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int rs_open_aboard() {
+    auto* o = g_session ? g_session->levels() : nullptr;
+    return o ? o->openVehicle().first : -1;
+}
+EMSCRIPTEN_KEEPALIVE int rs_open_capacity() {
+    auto* o = g_session ? g_session->levels() : nullptr;
+    return o ? o->openVehicle().second : 0;
+}
 EMSCRIPTEN_KEEPALIVE int rs_save_status() { return static_cast<int>(engine::Prefs::GetStatus()); }
 }
 
