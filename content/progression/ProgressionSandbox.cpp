@@ -1,6 +1,7 @@
 // Sandbox scenes of the progression screens over the main scene (rushstop --scene NAME):
 //   "Sandbox/SkinShop": the skin shop strip up between levels, with a few skins owned and levelled.
-//   "Sandbox/StarChest": a full chest drawn from the inventory and opened (needs --rewarded on).
+//   "Sandbox/StarChest": a full chest drawn from the inventory and opened (with --rewarded on;
+//   without videos the window waits with OPEN greyed).
 #include "content/Content.h"
 #include "content/progression/ProgressionContent.h"
 
@@ -13,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "ui/CanvasController.h"
+#include "sdk/Sundrel.h"
 #include "ui/StarChestWindow.h"
 
 namespace content {
@@ -59,7 +61,8 @@ public:
             stars->m_StarCardsData = {4, 1, 4};
             stars->OnStarFillComplete();
         }
-        if (auto* window = ui::StarChestWindow::Instance()) window->OnClaimClick();
+        // Without videos the window stays up with its grey OPEN and the decline.
+        if (auto* window = ui::StarChestWindow::Instance(); window && Sundrel::IsRewardedVideoAvailable()) window->OnClaimClick();
     }
 
 private:
