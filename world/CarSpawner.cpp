@@ -68,10 +68,16 @@ void CarSpawner::OnRevive() {
 }
 
 Routine CarSpawner::CarRoutine() {
-    Ref<GameObject> road = GameObject::Find("overRoad" + std::to_string(GameController::CurrentEnvChild));
-    while (GameController::IsPlaying()) {
+    const int section = GameController::CurrentEnvChild;
+    Ref<GameObject> road = GameObject::Find("overRoad" + std::to_string(section));
+    // Also ends with its level: a continue tapped within a wait would otherwise find the next
+    // level Playing and keep the crossing going beside a level without one.
+    auto sameLevel = [section] {
+        return GameController::CurrentEnvChild == section && GameController::levelType() == LevelType::Crossroad;
+    };
+    while (GameController::IsPlaying() && sameLevel()) {
         co_await WaitForSeconds(Random::Range(nextCarMinDelay, nextCarMaxDelay));
-        if (road) SpawnCrossingCar(road);
+        if (road && sameLevel()) SpawnCrossingCar(road);
     }
     carSpawnRoutine = 0;
 }

@@ -1,6 +1,7 @@
 // Crossroad levels in the real main scene: the vehicles arrive full, the passengers get off
 // while the touch is held and cross the over road to the stop between the crossing cars; a car
 // that strikes one of them loses the level, and a revive sets the traffic going again.
+#include "economy/IncrementalCanvasManager.h"
 #include "engine/physics/Rigidbody.h"
 #include "traffic_scene.h"
 
@@ -114,6 +115,58 @@ TEST_F(TrafficScene, HoldingThroughTheTrafficLosesByAStrikeAndAReviveSetsItGoing
     // Played carefully from here, the level is won.
     for (int i = 0; i < 60 * 90 && GameController::IsPlaying(); ++i) CarefulStep(1.8f);
     EXPECT_TRUE(GameController::IsLevelCompleted());
+}
+
+}  // namespace
+
+namespace {
+
+// The in-scene continuation into a Crossroad level and out of it: the next level's first vehicle
+// drives in from behind the entry already full and alighting, the crossing traffic runs on that
+// section's over road while it is played, and stops for the boarding level after it.
+TEST_F(TrafficScene, TheContinuationLeadsIntoACrossroadLevelAndOutOfIt) {
+    Open({Recipe(LevelType::Simple, 1, 0), Recipe(LevelType::Crossroad, 2, 1), Recipe(LevelType::Simple, 1, 0)},
+         VehicleType::Bus);
+    auto playBoarding = [&] {
+        // Everyone fits the one vehicle: hold until its doors close on the last passenger.
+        ASSERT_TRUE(RunUntil([&] { return vs->isBusStopped(); }, 60 * 20));
+        // The skin shop strip shows between levels: a tap puts it away.
+        for (int i = 0; i < 10 && economy::IncrementalCanvasManager::Instance() &&
+                        economy::IncrementalCanvasManager::Instance()->IsIncrementalUiShown();
+             ++i) {
+            Press();
+            Frames(2);
+            Release();
+            Frames(20);
+        }
+        Press();
+        ASSERT_TRUE(RunUntil([&] { return !GameController::IsPlaying(); }, 60 * 30));
+        Release();
+        ASSERT_TRUE(GameController::IsLevelCompleted());
+        Frames(90);
+    };
+    playBoarding();
+    EXPECT_EQ(cars->crossingCarsSpawned(), 0);
+    gc->OnInterstitialCallback();  // the win screen's continue
+    ASSERT_EQ(GameController::Level, 2);
+    ASSERT_EQ(GameController::levelType(), LevelType::Crossroad);
+    ASSERT_TRUE(GameController::IsPlaying());
+    vehicles::VehicleMovement* first = vs->busList[0];
+    EXPECT_EQ(first->type, BusType::Out);
+    EXPECT_TRUE(first->currBusStopMove);
+    EXPECT_EQ(first->passengerCount, GameController::PeopleCount - vs->busList[1]->passengerCount);
+    for (int i = 0; i < 60 * 90 && GameController::IsPlaying(); ++i) CarefulStep(1.8f);
+    ASSERT_TRUE(GameController::IsLevelCompleted()) << "still aboard " << GameController::PeopleCount;
+    const int sent = cars->crossingCarsSpawned();
+    EXPECT_GT(sent, 0);
+    // The crossing cars ran on this section's over road.
+    EXPECT_NE(engine::GameObject::Find("overRoad1"), nullptr);
+    Frames(90);
+    gc->OnInterstitialCallback();
+    ASSERT_EQ(GameController::levelType(), LevelType::Simple);
+    EXPECT_EQ(vs->busList[0]->type, BusType::In);
+    playBoarding();
+    EXPECT_EQ(cars->crossingCarsSpawned(), sent);  // the crossing ended with its level
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ protected:
 
     // Opens the main scene at level 1 playing `recipe` with `vehicle`, seeded with `seed`, and
     // starts play through the name panel's play button.
-    void Open(const LevelData& recipe, VehicleType vehicle, uint64_t seed = 7) {
+    void Open(const LevelData& recipe, VehicleType vehicle, uint64_t seed = 7) { Open(std::vector<LevelData>{recipe}, vehicle, seed); }
+    // Recipes 0, 1, ... replaced by `recipes` (levels 1, 2, ... of the first group).
+    void Open(const std::vector<LevelData>& recipes, VehicleType vehicle, uint64_t seed = 7) {
         if (rt) {  // a second run in the same test starts from a fresh save
             rt.reset();
             Sundrel::Reset();
@@ -87,7 +89,7 @@ protected:
         ASSERT_TRUE(content::RegisterAllContent()) << content::LoadError();
         auto table = engine::Resources::LoadAsset<LevelTable>(content::kLevelTableAsset);
         ASSERT_TRUE(table);
-        table->levels[0] = recipe;
+        for (size_t i = 0; i < recipes.size(); ++i) table->levels[i] = recipes[i];
         TData::Set(Data::VehicleTypeOrderIdx, 1000);  // past the authored order: the saved type
         TData::Set(Data::VehicleTypeIdx, static_cast<int>(vehicle));
         engine::Random::InitState(seed);
