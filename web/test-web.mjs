@@ -79,7 +79,6 @@ try {
     const before = await rs(() => rushstop.boarded());
     await page.touchscreen.touchStart(cx, cy);
     const target = Math.max(1, Math.floor(v.capacity * 0.85));
-    const holdEnd = Date.now() + 30000;
     // Frame time while passengers pour in: the busiest the stop gets.
     const t = await page.evaluate(async (target) => {
       const times = [];
@@ -93,6 +92,7 @@ try {
     }, target);
     worstFrameMs = Math.max(worstFrameMs, t.p95);
     if (!firstChecked) console.log(`bench: frame time while boarding: median ${t.median.toFixed(1)} ms, p95 ${t.p95.toFixed(1)} ms over ${t.n} frames`);
+    if (!firstChecked) await page.screenshot({path: shot});  // the stop at its busiest, mid-hold
     await page.touchscreen.touchEnd();
     if (!firstChecked) {
       firstChecked = true;
@@ -100,10 +100,8 @@ try {
       check(boarded > before, `passengers boarded during the hold (${before} -> ${boarded})`);
       await page.waitForFunction(() => rushstop.departures() > 0, {timeout: 30000, polling: 200}).catch(() => {});
       check(await rs(() => rushstop.departures()) > 0, 'the vehicle left after the release');
-      await page.screenshot({path: shot});
     }
     await sleep(300);
-    if (Date.now() > holdEnd) break;
   }
   const saved = await rs(() => rushstop.savedLevel());
   check(saved > startLevel, `the level was won and saved (level ${startLevel} -> saved ${saved})`);
@@ -113,6 +111,20 @@ try {
   await page.waitForFunction(() => window.rushstop && window.rushstop.frames() > 0, {timeout: 30000});
   const after = await rs(() => [rushstop.level(), rushstop.savedLevel()]);
   check(after[0] === saved && after[1] === saved, `after a reload the game is at the saved level (${after})`);
+  // A browser that blocks storage: the game still starts, plays from memory and says so.
+  const blockedPage = await browser.newPage();
+  await blockedPage.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true});
+  await blockedPage.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'indexedDB', {get() { throw new DOMException('blocked by the test', 'SecurityError'); }});
+  });
+  await blockedPage.goto(url, {waitUntil: 'load'});
+  await blockedPage.waitForFunction(() => window.rushstop && window.rushstop.frames() > 0, {timeout: 30000});
+  const blocked = await blockedPage.evaluate(() => [rushstop.store(), document.getElementById('note').textContent,
+                                                     getComputedStyle(document.getElementById('note')).display]);
+  check(blocked[0] === 'memory' && /Saving is off/.test(blocked[1]) && blocked[2] !== 'none',
+        `blocked storage plays from memory with a note (${blocked[0]}: "${blocked[1]}")`);
+  await blockedPage.close();
+
   const errors = log.filter(l => /page error|\[error\]|Aborted|RuntimeError/.test(l));
   check(errors.length === 0, 'no errors on the page' + (errors.length ? ': ' + errors.slice(0, 5).join(' | ') : ''));
   if (failures.length) console.log('page log:\n  ' + log.slice(-40).join('\n  '));
