@@ -511,13 +511,17 @@ void GameController::OnRevive() {
 
 void GameController::SkipLevel() {
     if (!IsGameOver()) return;
-    if (Level % BusStopCount() == 0) ResetGamePlay();
+    // At the group's last level the reset's Replay already reloads the scene (after its
+    // interstitial): a second reload here would build the next group twice.
+    const bool groupEnds = Level % BusStopCount() == 0;
+    if (groupEnds) ResetGamePlay();
     Sundrel::OnGameFinished(false, Score);
     IVehicleSpawner::isEnvInit = false;
     SetState(GameState::LevelCompleted);
     TData::Set(Data::Score, Score);
     TData::Set(Data::Level, Level + 1);
     TData::Set(Data::HideHomePanel, true);
+    if (groupEnds) return;
     if (engine::Scene* s = engine::SceneManager::GetActiveScene()) engine::SceneManager::LoadScene(s->name());
 }
 

@@ -173,8 +173,9 @@ void People::OnTriggerStay(Collider* other) {
         Transform* seatHolder = other->transform()->parent();
         Transform* root = seatHolder ? seatHolder->parent() : nullptr;
         VehicleMovement* bus = root ? root->gameObject()->GetComponent<VehicleMovement>() : nullptr;
-        // An alighting vehicle takes nobody on.
-        if (bus && bus->type != BusType::Out) {
+        // An alighting vehicle takes nobody on; once its doors shut, only those who were in a
+        // doorway then.
+        if (bus && bus->type != BusType::Out && (!bus->isDoorsClosed || boardsClosing.get() == bus)) {
             if (vs) vs->Haptic();
             bus->AddPassenger(this);
         }
@@ -233,6 +234,15 @@ void People::ResetBools() {
     currentDoor = nullptr;
     hasSeatPos = false;
     insideVehicle = false;
+}
+
+void People::DoorsClosing(VehicleMovement* closing, bool inDoorway) {
+    ResetBools();
+    boardsClosing = inDoorway ? closing : nullptr;
+    if (inDoorway || !rb || rb->isKinematic()) return;
+    // Seeing the doors shut, the crowd stops walking: no push from behind carries more in.
+    glm::vec3 v = rb->velocity();
+    rb->SetVelocity({0.f, v.y, 0.f});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -68,6 +68,9 @@ public:
     engine::Ref<engine::Animator> animator;
     engine::Ref<engine::GameObject> MultiplierParticles;
     bool m_CanMove = true;
+    // The vehicle whose closing doors this passenger was already in when they started to shut:
+    // the only one it may still board once they are closing.
+    engine::Ref<vehicles::VehicleMovement> boardsClosing;
 
     // The skin's id, or "" without a skin.
     std::string skinId() const;
@@ -75,6 +78,9 @@ public:
     void SetIn(vehicles::VehicleMovement* bus);
     void SetOut();
     void ResetBools();
+    // The doors of `closing` have started to shut: forget the targets (ResetBools); a passenger
+    // in one of its doorways may still step in, everyone else stops where they are.
+    void DoorsClosing(vehicles::VehicleMovement* closing, bool inDoorway);
     void ChangeModel(int idx);
     void ChangeColor();
     void SetSkin(std::shared_ptr<economy::SkinParameter::Skin> newSkin, bool updateModel);

@@ -29,9 +29,10 @@ struct WaitingArea {
 };
 WaitingArea AreaFor(LevelType kind) {
     switch (kind) {
-        // Between the bridge's railings (x +-7 about the stop): a passenger placed beyond one
-        // slides down its outer face into the canal and can never board.
-        case LevelType::Bridge: return {8.f, 12.8f, 6.f};
+        // Between the bridge's railings (x +-7 about the stop, 13.8 apart inside): a passenger
+        // placed beyond one slides down its outer face into the canal, and a crowd wider than the
+        // deck walks past the railings' ends.
+        case LevelType::Bridge: return {8.f, 12.f, 6.f};
         case LevelType::DoubleRoad: return {-2.2f, 20.f, 1.5f};
         default: return {0.5f, 15.f, 6.f};  // Simple, Bonus (Crossroad: nobody waits)
     }

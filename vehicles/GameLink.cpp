@@ -9,6 +9,7 @@
 #include "game/ABTestManager.h"
 #include "game/GameController.h"
 #include "game/Sfx.h"
+#include "game/VehicleTypes.h"
 #include "game/SettingsManager.h"
 #include "util/Tools.h"
 #include "world/CameraController.h"
@@ -20,7 +21,9 @@ bool IsPlaying() { return GameController::IsPlaying(); }
 bool IsGameOver() { return GameController::IsGameOver(); }
 bool IsLevelCompletedState() { return GameController::IsLevelCompleted(); }
 LevelType CurrentLevelType() { return GameController::currentLevelType; }
+int CurrentLevel() { return GameController::Level; }
 VehicleType CurrentVehicleType() { return GameController::_vehicleType; }
+bool DrivingLaneIsWater() { return !VehicleTypes::Of(GameController::_vehicleType).roadFloor; }
 int PeopleCount() { return GameController::PeopleCount; }
 void AddPeopleCount(int delta) { GameController::PeopleCount += delta; }
 void SetPeopleCountTest(int v) { GameController::PeopleCountTest = v; }

@@ -24,7 +24,10 @@ bool IsPlaying();
 bool IsGameOver();
 bool IsLevelCompletedState();
 LevelType CurrentLevelType();
+int CurrentLevel();
 VehicleType CurrentVehicleType();
+// The driving lane is water for the current vehicle type (nothing stands on it).
+bool DrivingLaneIsWater();
 int PeopleCount();
 void AddPeopleCount(int delta);
 void SetPeopleCountTest(int v);

@@ -40,12 +40,6 @@ glm::vec3 RoadPos(int i) {
     return t ? t->position() : glm::vec3(0.f);
 }
 
-engine::Collider* SecondRoadWall() {
-    engine::GameObject* road = engine::GameObject::Find("secondRoad" + std::to_string(link::CurrentEnvChild()));
-    if (!road) return nullptr;
-    engine::Transform* wall = road->transform()->Find("Wall");
-    return wall ? wall->gameObject()->GetComponent<engine::Collider>() : nullptr;
-}
 }  // namespace
 
 engine::Transform* VehicleMovement::Body() const {
@@ -207,6 +201,7 @@ void VehicleMovement::OpenDoor() {
         for (engine::Transform* c : passengersTf->children()) c->gameObject()->layer = layer;
     }
     SetWallPos();
+    if (spawner) spawner->SetQuayGuard(false);
     if (link::TestingIncrementalSkins()) link::ShowTapToPlay();
 }
 
@@ -226,6 +221,7 @@ void VehicleMovement::CloseDoors() {
     if (isDoorsClosed) return;
     if (!spawner) return;
     sfx::Doors(false);
+    closingDoors_ = openDoors;  // the doorways judged below, before the doors leave the list
     spawner->ResetWallPos();
     ++stopIdx;
     if (spawner->trainIdx < static_cast<int>(spawner->trainList.size()) - 1) ++spawner->trainIdx;
@@ -253,7 +249,9 @@ void VehicleMovement::CloseDoors() {
     }
     if (passengersTf)
         for (auto* rb : passengersTf->gameObject()->GetComponentsInChildren<engine::Rigidbody>(true)) rb->SetDrag(4.f);
-    spawner->ResetPeople();
+    // Who stands in a doorway is judged before the door leaves start to move.
+    spawner->ResetPeople(this);
+    closingDoors_.clear();
     ToggleTrigger(false);
     isDoorsClosed = true;
 }
@@ -261,6 +259,9 @@ void VehicleMovement::CloseDoors() {
 void VehicleMovement::GoToNext() {
     if (tookOff) return;
     tookOff = true;
+    // The doors have shut: the quay edge is guarded again before the boat pulls away.
+    if (spawner) spawner->SetQuayGuard(true);
+    PutOutStowaways();
     StartCoroutine(DepartureRoutine());
 }
 
@@ -297,7 +298,9 @@ engine::Routine VehicleMovement::DepartureRoutine() {
         } else {
             SetTargetPos(RoadPos(0));
         }
-        if (engine::Collider* wall = SecondRoadWall()) wall->SetEnabled(true);
+        // The second road's wall stays down: it only keeps the crowd out of the second lane
+        // until this vehicle arrives, and switched back on it would shut in whoever this vehicle
+        // left in its lane, out of reach of the vehicles still to come.
     } else if (link::PeopleCount() != 0) {
         if (train && link::IsPlaying())
             TrainNextBusStopMove();
@@ -363,6 +366,57 @@ glm::vec3 VehicleMovement::GetCloseSeatPos(const glm::vec3& pos) const {
         }
     }
     return best;
+}
+
+void VehicleMovement::PutOutStowaways() {
+    if (!spawner || !spawner->peopleTf || !seatTf) return;
+    std::vector<engine::Bounds> floor;
+    for (auto* col : seatTf->gameObject()->GetComponentsInChildren<engine::Collider>(true)) floor.push_back(col->bounds());
+    std::vector<Door*> doors = gameObject()->GetComponentsInChildren<Door>(true);
+    if (floor.empty() || doors.empty()) return;
+    auto kids = spawner->peopleTf->children();
+    for (engine::Transform* c : kids) {
+        auto* p = c->gameObject()->GetComponent<passengers::People>();
+        if (!p || p->insideVehicle) continue;
+        const glm::vec3 q = c->position();
+        bool inside = false;
+        for (const engine::Bounds& b : floor)
+            inside = inside || (q.x > b.min().x && q.x < b.max().x && q.z > b.min().z && q.z < b.max().z);
+        if (!inside) continue;
+        // Shut in without boarding (pushed through as the doors closed): out the nearest door,
+        // onto the spot in front of it, rather than carried off uncounted.
+        Door* best = nullptr;
+        float bestD = std::numeric_limits<float>::max();
+        for (Door* d : doors) {
+            if (!d->triggerTf) continue;
+            float dist = glm::distance(d->pos(), q);
+            if (dist < bestD) {
+                bestD = dist;
+                best = d;
+            }
+        }
+        if (!best) continue;
+        const glm::vec3 out = best->pos();
+        c->SetPosition({out.x, std::max(out.y, q.y) + 0.4f, out.z});
+        if (p->rb) p->rb->SetVelocity(glm::vec3(0.f));
+    }
+}
+
+bool VehicleMovement::InDoorway(const glm::vec3& pos) const {
+    const glm::mat4 toLocal = glm::inverse(transform()->localToWorldMatrix());
+    const glm::vec3 p = glm::vec3(toLocal * glm::vec4(pos, 1.f));
+    for (auto& ref : closingDoors_) {
+        Door* d = ref;
+        if (!d || !d->triggerTf) continue;
+        // The door trigger stands just outside the opening: its near face is the wall's outer
+        // face. A passenger whose centre has crossed it stands in the doorway.
+        engine::Transform* t = d->triggerTf;
+        const glm::vec3 c = glm::vec3(toLocal * glm::vec4(t->position(), 1.f));
+        const glm::vec3 half = t->localScale() * 0.5f;
+        const float outer = c.z - half.z;  // the wall's outer face, local z
+        if (std::fabs(p.x - c.x) <= half.x && p.z <= outer) return true;
+    }
+    return false;
 }
 
 void VehicleMovement::ToggleTrigger(bool isOn) {

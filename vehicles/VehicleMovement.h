@@ -115,6 +115,9 @@ public:
     Door* GetClosestDoor(const glm::vec3& pos) const;
     glm::vec3 GetCloseSeatPos(const glm::vec3& pos) const;
     void ToggleTrigger(bool isOn);
+    // While the doors start to shut: true when `pos` (world) stands in one of the doorways that
+    // were open, across the opening, from the inside up to a passenger's width outside the wall.
+    bool InDoorway(const glm::vec3& pos) const;
     void ToggleSeatTrigger(bool isOn);
     void ToggleBackdoor(bool isOn);
     void SetWallPos();
@@ -142,6 +145,9 @@ private:
     engine::Routine DepartureRoutine();
     void StepTowards(const glm::vec3& target);
     int levelCompletedSub_ = 0;
+    std::vector<engine::Ref<Door>> closingDoors_;
+    // Waiting passengers standing on the floor once the doors have shut step out of the nearest door.
+    void PutOutStowaways();  // the doors CloseDoors is shutting, while it runs
 };
 
 }  // namespace vehicles

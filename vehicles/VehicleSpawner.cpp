@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "game/VehicleTypes.h"
 #include "passengers/People.h"
@@ -58,6 +59,26 @@ void VehicleSpawner::Start() {
     levelCompletedSub_ = link::SubscribeLevelCompleted([this] { OnLevelCompleted(); }, this);
 }
 
+// A level must never leave the player in front of an empty stop: when no vehicle has stood at
+// the stop for kStallSeconds of play (one could not be spawned, or cannot reach the stop), the
+// level is lost, with the lose screen and its revive and skip.
+void VehicleSpawner::Update() {
+    if (!link::IsPlaying()) return;
+    if (isBusStopped()) {
+        noVehicleAtStop_ = 0.f;
+        return;
+    }
+    noVehicleAtStop_ += engine::Time::deltaTime();
+    if (noVehicleAtStop_ < kStallSeconds) return;
+    noVehicleAtStop_ = 0.f;
+    VehicleMovement* bus = currentBus;
+    engine::Log::Error("vehicles", "level " + std::to_string(link::CurrentLevel()) + ": no vehicle at the stop for " +
+                                       std::to_string(static_cast<int>(kStallSeconds)) + " s (" +
+                                       (bus ? "\"" + bus->gameObject()->name + "\" cannot reach it" : "none left") +
+                                       "); the level is lost");
+    link::GameOver();
+}
+
 void VehicleSpawner::OnDestroy() {
     if (levelCompletedSub_) link::UnsubscribeLevelCompleted(levelCompletedSub_);
     levelCompletedSub_ = 0;
@@ -79,6 +100,7 @@ int VehicleSpawner::SpawnBuses(const std::vector<::VehicleData>& vehicleDatas) {
     if (!trainList.empty() && trainIdx >= 0 && trainIdx < static_cast<int>(trainList.size()) && trainList[trainIdx])
         trainList[trainIdx]->gameObject()->SetActive(true);
     busCount = static_cast<int>(busList.size());
+    SetQuayGuard(true);
     return sum;
 }
 
@@ -197,6 +219,14 @@ int VehicleSpawner::CalcCapacity(engine::Transform* tf, int cabinIdx) const {
 }
 
 void VehicleSpawner::StartNextBus() {
+    if (busCount == 0) {
+        // Nothing could be spawned for this level (no template for its vehicle type and kind):
+        // the level cannot be played, so it ends as a loss rather than an empty stop.
+        engine::Log::Error("vehicles", "level " + std::to_string(link::CurrentLevel()) +
+                                           ": no vehicle could be spawned; the level is lost");
+        link::GameOver();
+        return;
+    }
     if (!busList.empty()) {
         currentBus = busList[0];
         if (currentBus) currentBus->gameObject()->SetActive(true);
@@ -277,6 +307,14 @@ void VehicleSpawner::SetWallPos(float leftX, float rightX, engine::Transform* fr
     EmptyBin();
 }
 
+void VehicleSpawner::SetQuayGuard(bool up) {
+    engine::Transform* road = link::RoadTf();
+    engine::Transform* guard = road ? road->Find("QuayGuard") : nullptr;
+    if (!guard) return;
+    if (auto* col = guard->gameObject()->GetComponent<engine::Collider>())
+        col->SetEnabled(up && link::DrivingLaneIsWater());
+}
+
 void VehicleSpawner::ResetWallPos() {
     for (engine::Transform* w : {wallLeft.get(), wallRight.get()}) {
         if (!w) continue;
@@ -290,6 +328,14 @@ void VehicleSpawner::ResetPeople() {
     auto kids = peopleTf->children();
     for (engine::Transform* c : kids)
         if (auto* p = c->gameObject()->GetComponent<passengers::People>()) p->ResetBools();
+}
+
+void VehicleSpawner::ResetPeople(VehicleMovement* closing) {
+    if (!peopleTf) return;
+    auto kids = peopleTf->children();
+    for (engine::Transform* c : kids)
+        if (auto* p = c->gameObject()->GetComponent<passengers::People>())
+            p->DoorsClosing(closing, closing && closing->InDoorway(c->position()));
 }
 
 void VehicleSpawner::EmptyBin() {

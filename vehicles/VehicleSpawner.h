@@ -34,6 +34,9 @@ class VehicleMovement;
 class VehicleSpawner : public SingletonMB<VehicleSpawner>, public IVehicleSpawner {
     RS_COMPONENT(VehicleSpawner)
 public:
+    // Longest a level may play without any vehicle standing at the stop (game seconds): a
+    // departure, the next vehicle's delay and its drive in take a few seconds.
+    static constexpr float kStallSeconds = 20.f;
     using Template = engine::Ref<engine::GameObject>;
 
     // The templates of one vehicle type (from its row of the vehicle-type table): indexed by
@@ -79,6 +82,7 @@ public:
     int colorIdx = 0;
 
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
     int SpawnBuses(const std::vector<::VehicleData>& vehicleDatas) override;
@@ -88,7 +92,12 @@ public:
     bool isBusStopped() const;
     void SetWallPos(float leftX, float rightX, engine::Transform* frontWall);
     void ResetWallPos();
+    // The quay guard along the stop (where the driving lane is water): up while no boat stands
+    // there with open doors.
+    void SetQuayGuard(bool up);
     void ResetPeople();
+    // ResetPeople for the doors of `closing` starting to shut (People::DoorsClosing).
+    void ResetPeople(VehicleMovement* closing);
     void DisablePeople();
     void EmptyBin();
     void Haptic();
@@ -129,6 +138,9 @@ private:
     engine::Routine HapticRoutine();
     engine::Routine EmojiRoutine();
     int levelCompletedSub_ = 0;
+    // Seconds of play without a vehicle standing at the stop; past kStallSeconds the level can
+    // not go on and is lost.
+    float noVehicleAtStop_ = 0.f;
 };
 
 // Passengers to place aboard an arriving vehicle so that boarding everyone left brings it near

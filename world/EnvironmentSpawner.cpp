@@ -93,6 +93,19 @@ void EnvironmentSpawner::Init() {
     if (auto* cam = engine::FindObjectOfType<CameraController>()) cam->Init();
 
     CreateCurve();
+    // Where the driving lane is water (boats) the double-road islands end at a flat quay edge
+    // instead of a ramp down into it (switched before the ground is coloured, which only reaches
+    // active pieces).
+    if (!VehicleTypes::Of(GameController::vehicleType()).roadFloor)
+        for (int i = 0; i < busStopCount; ++i)
+            if (GameObject* road = GameObject::Find("secondRoad" + std::to_string(i))) {
+                Transform* ramp = road->transform()->Find("IslandRamp");
+                Transform* quay = road->transform()->Find("IslandQuay");
+                if (ramp && quay) {
+                    ramp->gameObject()->SetActive(false);
+                    quay->gameObject()->SetActive(true);
+                }
+            }
     ConstanGroundSetColor();
     ChangeGroundModel(GameController::vehicleType());
 }

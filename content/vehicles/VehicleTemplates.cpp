@@ -482,10 +482,11 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
     }
     if (s.boat && s.dockedSide > 0.f) {
         // Beyond the bow and the stern the quay edge drops straight into the water: invisible
-        // rails along it, out to the ends of the waiting crowd (15 wide, centred on the stop),
+        // rails along it, out past the ends of the widest waiting crowd (20 wide on the double
+        // road's island, centred on the stop),
         // keep the crowd pressing towards the end doors on the quay. They stand just off the
         // edge, so they slide past anyone standing on the quay as the boat comes and goes.
-        const float reach = 8.5f, from = L / 2.f + 0.35f;
+        const float reach = 10.5f, from = L / 2.f + 0.35f;
         GameObject* rails = Node("QuayRails", rt);
         for (float side : {-1.f, 1.f})
             Box(side < 0.f ? "QuayRailBow" : "QuayRailStern", rails->transform(),

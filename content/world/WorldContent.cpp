@@ -398,9 +398,25 @@ GameObject* MakeBridge() {
     deck.Box({-7.f, 0.5f, 0.9f}, {0.2f, 1.f, 9.f}, kDarkWood);
     deck.Box({0.f, -0.8f, 0.9f}, {14.4f, 1.2f, 0.8f}, kStone);  // pier
     GameObject* d = Draw(root, "Deck", deck.Build("BridgeDeck"), Baked());
-    Solid(d, {0.f, -0.1f, 0.9f}, {14.f, 0.3f, 9.f});
-    Volume(root, "RailFirst", {7.f, 0.6f, 0.9f}, {0.2f, 1.2f, 9.f}, false);
-    Volume(root, "RailSecond", {-7.f, 0.6f, 0.9f}, {0.2f, 1.2f, 9.f}, false);
+    // Solid a unit deep, and the railings down into it: a passenger the crowd squeezes into the
+    // corner between deck and railing must not be pressed through the planks.
+    Solid(d, {0.f, -0.45f, 0.9f}, {14.f, 1.f, 9.f});
+    Volume(root, "RailFirst", {7.f, 0.4f, 0.9f}, {0.2f, 1.6f, 9.f}, false);
+    Volume(root, "RailSecond", {-7.f, 0.4f, 0.9f}, {0.2f, 1.6f, 9.f}, false);
+    // Invisible kerbs round the canal wherever the deck does not cover it: along the far bank
+    // beside the deck, along the road beside it and along both bank walls, so nobody pushed
+    // aside by the crowd steps off into the water. At the deck's far end they flare out into a
+    // funnel (45 degrees, out to the bank walls, which rise to meet it), so whoever the crowd
+    // squeezes past the railing's end slides back into the deck's mouth instead of pressing into
+    // a corner beside it.
+    for (float side : {-1.f, 1.f}) {
+        const std::string s = side < 0.f ? "Second" : "First";
+        Volume(root, "KerbFar" + s, {side * 8.55f, 0.7f, 5.f}, {2.9f, 1.4f, 0.1f}, false);
+        Volume(root, "KerbRoad" + s, {side * 8.55f, 0.7f, -3.45f}, {2.9f, 1.4f, 0.1f}, false);
+        Volume(root, "KerbBank" + s, {side * 10.f, 0.7f, 2.4f}, {0.1f, 1.4f, 11.8f}, false);
+        GameObject* wing = Volume(root, "Funnel" + s, {side * 8.55f, 0.7f, 6.85f}, {4.1f, 1.4f, 0.1f}, false);
+        wing->transform()->SetLocalEulerAngles({0.f, side * -45.f, 0.f});
+    }
     // Targets at the road end of the deck: waiting passengers head for the nearest one, then
     // for the doors.
     for (int i = 0; i < 5; ++i)
@@ -424,16 +440,25 @@ Baker LaneBaker(float length, float z0, float z1) {
 // the waiting strip (z = -2.95).
 constexpr float kIslandRampTop = -3.f;
 constexpr float kIslandRampFoot = -3.8f;
+// The island's edge on the second road is a dropped kerb too: from the island top at z = -1.1
+// down to the second lane (y = -0.4) at z = -0.5, 33.7 degrees, clear of the waiting strip (up to
+// z = -1.45). Whoever the second vehicle leaves in its lane walks back up it.
+constexpr float kSecondRampTop = -1.1f;
+constexpr float kSecondRampFoot = -0.5f;
 
-void IslandRamp(GameObject* root, float half) {
-    const float rise = 0.4f, run = kIslandRampTop - kIslandRampFoot, thick = 0.3f;
+// A slope of the island's top (y = 0) from z = `top` down to the lane top (y = -0.4) at
+// z = `foot`, along the whole section.
+void IslandRamp(GameObject* root, const std::string& name, float half, float top, float foot) {
+    const float rise = 0.4f, run = std::fabs(top - foot), thick = 0.3f;
     const float slope = std::sqrt(rise * rise + run * run);
-    const float angle = std::atan2(rise, run);  // radians, rising towards +z
-    // Top face midpoint, then half the thickness down along the face normal (0, cos, -sin).
-    const glm::vec3 top{0.f, -rise * 0.5f, (kIslandRampTop + kIslandRampFoot) * 0.5f};
-    const glm::vec3 centre = top - 0.5f * thick * glm::vec3(0.f, std::cos(angle), -std::sin(angle));
-    GameObject* ramp = Draw(root, "IslandRamp", Cube(), Mat("Ground", Hex(0xB8C4A8)), centre, {2.f * half, thick, slope});
-    ramp->transform()->SetLocalEulerAngles({-glm::degrees(angle), 0.f, 0.f});
+    const float angle = std::atan2(rise, run);      // radians
+    const float up = top > foot ? 1.f : -1.f;       // +1: rising towards +z
+    // Top face midpoint, then half the thickness down along the face normal.
+    const glm::vec3 mid{0.f, -rise * 0.5f, (top + foot) * 0.5f};
+    const glm::vec3 normal{0.f, std::cos(angle), -up * std::sin(angle)};
+    GameObject* ramp = Draw(root, name, Cube(), Mat("Ground", Hex(0xB8C4A8)), mid - 0.5f * thick * normal,
+                            {2.f * half, thick, slope});
+    ramp->transform()->SetLocalEulerAngles({-up * glm::degrees(angle), 0.f, 0.f});
     ramp->tag = "ConstantGround";
     Solid(ramp, glm::vec3(0.f), glm::vec3(1.f));
 }
@@ -468,12 +493,18 @@ GameObject* MakeSecondRoad() {
     GameObject* root = Template("SecondRoad");
     const float half = 20.5f;
     StructureEdges(root, half);
-    // The island between the two roads. Its edge on the driving lane is a dropped kerb, a ramp
-    // all along: the crowd boarding the first vehicle spills into the lane beside it, and the
-    // ones left there when it leaves must be able to walk back up and across to the second road
-    // (a walking body cannot climb a 0.4 step).
-    GroundSlab(root, "Island", -half, half, kIslandRampTop, -0.5f, 0.f);
-    IslandRamp(root, half);
+    // The island between the two roads. Both its edges are dropped kerbs, ramps all along: the
+    // crowd boarding a vehicle spills into the lane beside it, and the ones left there when it
+    // leaves must be able to walk back up and across to the other road (a walking body cannot
+    // climb a 0.4 step).
+    GroundSlab(root, "Island", -half, half, kIslandRampTop, kSecondRampTop, 0.f);
+    IslandRamp(root, "IslandRamp", half, kIslandRampTop, kIslandRampFoot);
+    // On boat levels the driving lane is water: the island ends at the quay edge (z = -3.5, as the
+    // sidewalk strip does), flat, so nobody standing there slides down into the water once a boat
+    // has left. The world builder switches it for the ramp.
+    GameObject* quay = GroundSlab(root, "IslandQuay", -half, half, -3.5f, kIslandRampTop, 0.f);
+    quay->SetActive(false);
+    IslandRamp(root, "SecondRamp", half, kSecondRampTop, kSecondRampFoot);
     GroundSlab(root, "FarWalk", -half, half, 2.5f, 5.f, 0.f);
     // The lane's floor, and its surface variants by vehicle type in the route segments' order:
     // its RoadModelChanger shows the one the vehicle-type table names.
@@ -484,8 +515,9 @@ GameObject* MakeSecondRoad() {
     Draw(models, EnvironmentSpawner::RiverModelName, SecondRoadRiver(2.f * half), Baked());
     Draw(models, EnvironmentSpawner::TrainRailModelName, SecondRoadRails(2.f * half), Baked());
     root->AddComponent<RoadModelChanger>();
-    // Keeps the waiting crowd on the island until the second vehicle stands at the stop.
-    GameObject* wall = Volume(root, "Wall", {0.f, 1.f, -0.55f}, {2.f * half, 2.f, 0.2f}, false);
+    // Keeps the waiting crowd out of the second lane until the second vehicle stands at the stop;
+    // down to the lane top, so nobody slides under it from the ramp.
+    GameObject* wall = Volume(root, "Wall", {0.f, 0.8f, -0.55f}, {2.f * half, 2.4f, 0.2f}, false);
     Baker rail;
     rail.Box({0.f, 0.f, 0.f}, {2.f * half, 0.3f, 0.12f}, kYellow);
     Draw(wall, "Rail", rail.Build("SecondRoadRail"), Baked(), {0.f, -0.6f, 0.f});
@@ -693,6 +725,20 @@ void FitRig(GameObject* rig, GameController* gc) {
         for (Transform* marker : road->children()) {
             glm::vec3 p = marker->localPosition();
             marker->SetLocalPosition({p.x, 0.f, 0.f});
+        }
+        // The quay guard: on boat levels an invisible rail just off the quay edge (z = -3.5),
+        // along the whole stop, up while no boat stands at the stop with its doors open (the
+        // vehicle spawner switches it), so nobody steps or slides off into the water between
+        // boats. Docked boats carry rails of their own beyond bow and stern.
+        if (road->childCount() > 1) {
+            const glm::vec3 at{road->GetChild(1)->localPosition().x, 0.7f, 1.83f};
+            if (Transform* guard = road->Find("QuayGuard")) {
+                guard->SetLocalPosition(at);
+            } else {
+                GameObject* g = Marker(road->gameObject(), "QuayGuard", at);
+                Solid(g, glm::vec3(0.f), {60.f, 1.4f, 0.1f});
+                if (auto* col = g->GetComponent<engine::Collider>()) col->SetEnabled(false);
+            }
         }
     }
     // The view: centred on the waiting area, far enough back that a long vehicle and the whole

@@ -1,0 +1,303 @@
+// Every level can be won: played headless in the real Main scene by the pointer, a careful player
+// carries every passenger of a three-vehicle double-road level, nobody on a bridge level ends up
+// in the canal, a release at 90 % lets only the doorway in, a level whose vehicle never comes is
+// lost with the lose screen, and a skip at a group's last level loads the next group once.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "content/Content.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/save/Prefs.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
+#include "game/GameController.h"
+#include "game/LevelTable.h"
+#include "passengers/People.h"
+#include "passengers/PeopleSpawner.h"
+#include "sdk/Sundrel.h"
+#include "vehicles/VehicleMovement.h"
+#include "vehicles/VehicleSpawner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Winnable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("rs_winnable_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        GameController::ResetStaticState();
+        engine::Prefs::OpenInMemory();
+        Sundrel::Reset();
+        engine::Random::InitState(7);
+        rt = std::make_unique<engine::Runtime>();
+        Sundrel::Configure({"", true, dir.string(), true, 0.2f});
+        ASSERT_TRUE(content::RegisterAllContent()) << content::LoadError();
+        vehicles::VehicleSpawner::isEnvInit = false;
+    }
+    void TearDown() override {
+        rt.reset();
+        GameController::ResetStaticState();
+        Sundrel::Reset();
+        engine::Prefs::Close();
+        fs::remove_all(dir);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) rt->Frame(1.f / 60.f);
+    }
+    void Press(glm::vec2 at = {270.f, 480.f}) { engine::Input::Queue({engine::PointerAction::Press, at}); }
+    void Release(glm::vec2 at = {270.f, 480.f}) { engine::Input::Queue({engine::PointerAction::Release, at}); }
+    int Events(const std::string& name) {
+        std::ifstream in(dir / "analytics.jsonl");
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            if (nlohmann::json::parse(line)["event"] == name) ++n;
+        return n;
+    }
+    // Opens `level` of the authored table, in its group's vehicle type, and starts play with a tap.
+    void StartLevel(int level, bool mustPlay = true) {
+        engine::Prefs::SetInt("Level", level);
+        engine::Prefs::SetInt("VehicleTypeOrderIdx", (level - 1) / 6);
+        engine::SceneManager::LoadSceneNow("Preload");
+        Frames(3);
+        ASSERT_TRUE(spawner()) << "no vehicle spawner in the Main scene";
+        Press();
+        Frames(1);
+        Release();
+        Frames(1);
+        if (mustPlay) {
+            ASSERT_TRUE(GameController::IsPlaying());
+        }
+    }
+    vehicles::VehicleSpawner* spawner() { return vehicles::VehicleSpawner::Instance(); }
+    vehicles::VehicleMovement* bus() { return spawner() ? spawner()->currentBus.get() : nullptr; }
+    bool Over() { return !GameController::IsPlaying(); }
+    bool WaitStopped(int maxFrames = 1200) {
+        for (int i = 0; i < maxFrames && !Over(); ++i) {
+            if (bus() && bus()->isStopped()) return true;
+            Frames(1);
+        }
+        return false;
+    }
+    // The passengers still waiting (not aboard).
+    std::vector<passengers::People*> Waiting() {
+        std::vector<passengers::People*> out;
+        if (auto* ps = passengers::PeopleSpawner::Instance())
+            for (engine::Transform* c : ps->transform()->children())
+                if (auto* p = c->gameObject()->GetComponent<passengers::People>(); p && !p->insideVehicle) out.push_back(p);
+        return out;
+    }
+    // A careful player: holds while the vehicle stands at the stop and lets go at `fill` of its
+    // seats, or keeps holding until the stop is empty when everyone left fits. Calls `each` every
+    // frame. Returns once the level has ended or `maxFrames` have passed.
+    template <class F>
+    void PlayCarefully(float fill, int maxFrames, F each) {
+        for (int frame = 0; frame < maxFrames && !Over();) {
+            if (!WaitStopped()) break;
+            vehicles::VehicleMovement* v = bus();
+            const bool allFit = v->passengerCount + GameController::PeopleCount <= v->capacity;
+            const int target = allFit ? v->capacity : static_cast<int>(fill * static_cast<float>(v->capacity));
+            Press();
+            int quiet = 0, last = v->passengerCount;
+            while (!Over() && v->passengerCount < target && GameController::PeopleCount > 0 && quiet < 240) {
+                Frames(1);
+                each();
+                ++frame;
+                quiet = v->passengerCount == last ? quiet + 1 : 0;
+                last = v->passengerCount;
+            }
+            Release();
+            for (int i = 0; i < 30 && !Over(); ++i) {
+                Frames(1);
+                each();
+                ++frame;
+            }
+            if (!Over() && !v->isDoorsClosed) {  // a too-short hold: hold and let go again
+                Press();
+                Frames(30);
+                Release();
+            }
+            while (!Over() && bus() == v) {
+                Frames(1);
+                each();
+                ++frame;
+            }
+        }
+        for (int i = 0; i < 240 && GameController::IsPlaying(); ++i) Frames(1);
+    }
+
+    fs::path dir;
+    std::unique_ptr<engine::Runtime> rt;
+};
+
+// Level 9: three boats, the second on the second road. The ones the second boat leaves in its
+// lane walk back up the island's kerb to the third.
+TEST_F(Winnable, ThreeVehicleDoubleRoadLevelCarriesEveryone) {
+    StartLevel(9);
+    ASSERT_EQ(GameController::levelType(), LevelType::DoubleRoad);
+    ASSERT_EQ(spawner()->busList.size(), 3u);
+    PlayCarefully(0.9f, 6000, [] {});
+    EXPECT_TRUE(GameController::IsLevelCompleted());
+    EXPECT_EQ(GameController::PeopleCount, 0);
+    EXPECT_TRUE(Waiting().empty()) << Waiting().size() << " passengers left behind";
+}
+
+// Bridge levels with buses (3) and boats (8): part of the crowd is put where the crowd pushes it,
+// at the deck's edges and corners and beside its mouth on the far bank; nobody may end up below
+// the deck (in the canal or the water), and the level is still won.
+TEST_F(Winnable, BridgeCrowdAtTheDeckEdgesNeverFallsIn) {
+    for (int level : {3, 8}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TearDown();
+        SetUp();
+        StartLevel(level);
+        ASSERT_EQ(GameController::levelType(), LevelType::Bridge);
+        std::vector<passengers::People*> crowd = Waiting();
+        ASSERT_GT(crowd.size(), 30u);
+        engine::GameObject* bridge = engine::GameObject::Find("bridge" + std::to_string(GameController::CurrentEnvChild));
+        ASSERT_TRUE(bridge);
+        const float cx = bridge->transform()->position().x;
+        const glm::vec3 edges[] = {{6.7f, 0.6f, -3.3f}, {-6.7f, 0.6f, -3.3f}, {6.7f, 0.6f, 1.f},  {-6.7f, 0.6f, 1.f},
+                                   {6.7f, 0.6f, 4.8f},  {-6.7f, 0.6f, 4.8f}, {7.5f, 0.6f, 6.3f}, {-7.5f, 0.6f, 6.3f},
+                                   {8.2f, 0.6f, 6.8f},  {-8.2f, 0.6f, 6.8f}, {7.2f, 0.6f, 7.5f}, {-7.2f, 0.6f, 7.5f},
+                                   {6.4f, 0.6f, 9.f},   {-6.4f, 0.6f, 9.f},  {5.f, 0.6f, -3.4f},  {-5.f, 0.6f, -3.4f}};
+        size_t k = 0;
+        for (const glm::vec3& e : edges) crowd[k++]->transform()->SetPosition({cx + e.x, e.y, e.z});
+        float lowest = 10.f;
+        PlayCarefully(0.9f, 6000, [&] {
+            for (auto* p : Waiting()) lowest = std::min(lowest, p->transform()->position().y);
+        });
+        // Standing on the road a passenger's middle is at 0.2; in the canal it is at -1.
+        EXPECT_GT(lowest, 0.f) << "a waiting passenger went below the deck";
+        EXPECT_TRUE(GameController::IsLevelCompleted());
+        EXPECT_TRUE(Waiting().empty()) << Waiting().size() << " passengers left behind";
+    }
+}
+
+// A careful player lets go at 90 % in front of a crowd larger than the vehicle: the doors shut
+// on release, and only the few already in a doorway get in after it (at most 3 for a bus, 5 for
+// a boat). Level 4 opens with a two-door bus, 7 with a boat, 13 with a two-door bus on the
+// double road's island, 16 with the three-door bus behind a bridge, 22 with a large boat.
+TEST_F(Winnable, ReleaseAtNinetyPercentLetsOnlyTheDoorwayIn) {
+    struct Case {
+        int level;
+        int maxTail;
+    };
+    for (Case c : {Case{4, 3}, Case{7, 5}, Case{13, 3}, Case{16, 3}, Case{22, 5}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        TearDown();
+        SetUp();
+        StartLevel(c.level);
+        ASSERT_TRUE(WaitStopped());
+        vehicles::VehicleMovement* v = bus();
+        ASSERT_GT(GameController::PeopleCount, v->capacity);
+        const int target = static_cast<int>(0.9f * static_cast<float>(v->capacity));
+        Press();
+        for (int i = 0; i < 1800 && v->passengerCount < target; ++i) Frames(1);
+        Release();
+        Frames(1);
+        const int atRelease = v->passengerCount;
+        ASSERT_TRUE(v->isDoorsClosed);
+        ASSERT_LE(atRelease, v->capacity);
+        Frames(180);
+        const int tail = v->passengerCount - atRelease;
+        std::printf("level %d: capacity %d, %d aboard at the release, %d more after it\n", c.level, v->capacity,
+                    atRelease, tail);
+        EXPECT_LE(tail, c.maxTail);
+        EXPECT_LE(v->passengerCount, v->capacity);
+        EXPECT_FALSE(GameController::IsGameOver());
+    }
+}
+
+// A level whose vehicle cannot be spawned, or cannot reach the stop, ends as a loss with the lose
+// screen instead of leaving the player at an empty stop.
+TEST_F(Winnable, LevelWithoutAVehicleAtTheStopIsLost) {
+    for (bool spawnable : {false, true}) {
+        SCOPED_TRACE(spawnable ? "vehicle stuck on the way" : "no vehicle spawned");
+        TearDown();
+        SetUp();
+        auto table = engine::Resources::LoadAsset<LevelTable>(content::kLevelTableAsset);
+        ASSERT_TRUE(table);
+        const LevelTable saved = *table;
+        if (!spawnable) table->levels[0].vehicleList.clear();
+        const int errorsBefore = engine::Log::Count(engine::LogLevel::Error);
+        StartLevel(1, spawnable);
+        *table = saved;
+        if (spawnable) {
+            ASSERT_TRUE(bus());
+            bus()->speed = 0.f;  // it never gets there
+        }
+        int frames = 0;
+        while (GameController::IsPlaying() && frames < 60 * 30) {
+            Frames(1);
+            ++frames;
+        }
+        EXPECT_TRUE(GameController::IsGameOver());
+        EXPECT_GT(engine::Log::Count(engine::LogLevel::Error), errorsBefore);
+        if (spawnable) {
+            EXPECT_GE(frames, static_cast<int>(60 * vehicles::VehicleSpawner::kStallSeconds) - 2);
+        }
+        Frames(120);
+        engine::GameObject* lose = engine::GameObject::Find("SkipButton");
+        engine::GameObject* revive = engine::GameObject::Find("ReviveButton");
+        EXPECT_TRUE((lose && lose->activeInHierarchy()) || (revive && revive->activeInHierarchy()))
+            << "no lose screen";
+        EXPECT_EQ(Events("LevelFail"), 1);
+    }
+}
+
+// A skip at the last level of a group (6) resets the group and loads the scene once: one new
+// controller, one "GameStarted", the next group's first level in play.
+TEST_F(Winnable, SkipAtAGroupsLastLevelLoadsTheSceneOnce) {
+    StartLevel(6);
+    GameController::Instance()->HasAlreadyRevived = true;  // the lose screen then offers the skip
+    ASSERT_TRUE(WaitStopped());
+    Press();
+    for (int i = 0; i < 3000 && GameController::IsPlaying(); ++i) Frames(1);  // held until it bursts
+    Release();
+    ASSERT_TRUE(GameController::IsGameOver());
+    Frames(150);
+    // Tap the skip through the real hit test.
+    engine::Button* skip = nullptr;
+    for (engine::Button* b : engine::FindObjectsOfType<engine::Button>())
+        if (b->gameObject()->name == "SkipButton" && b->isActiveAndEnabled()) skip = b;
+    ASSERT_TRUE(skip);
+    const glm::vec2 at = skip->GetComponent<engine::RectTransform>()->screenRect().center();
+    const int startedBefore = Events("GameStarted");
+    Press(at);
+    Frames(1);
+    Release(at);
+    Frames(1);
+    int controllers = 0;
+    uint64_t id = GameController::Instance()->instanceId();
+    for (int i = 0; i < 240; ++i) {  // the video (0.2 s), the interstitial, the reload
+        Frames(1);
+        GameController* gc = GameController::Instance();
+        if (gc && gc->instanceId() != id) {
+            ++controllers;
+            id = gc->instanceId();
+        }
+    }
+    EXPECT_EQ(controllers, 1) << "the scene was loaded " << controllers << " times";
+    EXPECT_EQ(Events("GameStarted") - startedBefore, 1);
+    EXPECT_EQ(GameController::Level, 7);
+    EXPECT_TRUE(GameController::IsPlaying());
+    EXPECT_EQ(engine::Prefs::GetInt("VehicleTypeOrderIdx", 0), 1);
+}
+
+}  // namespace
