@@ -259,9 +259,10 @@ TEST(RunReportScenario, StartLevelLandsInTheLevelsGroup) {
     EXPECT_NE(error.find("--start-level"), std::string::npos) << error;
 }
 
-TEST(RunReportScenario, ALevelWithNoVehicleStallsAndExitsWithThree) {
+TEST(RunReportScenario, ALevelWithNoVehicleIsLostNotStalled) {
     // Game data whose Train row names a template that is no vehicle (it passes the start-up
-    // check, being registered): a train group has nothing at the stop and nobody to carry.
+    // check, being registered): a train group has nothing at the stop and nobody to carry. The
+    // game ends such a level as a loss, with the lose screen, so the run goes on.
     const std::string assets = FreshDir("stall-assets");
     std::filesystem::create_directories(assets);
     for (auto& f : std::filesystem::directory_iterator(std::string(RS_SOURCE_DIR) + "/assets"))
@@ -277,18 +278,19 @@ TEST(RunReportScenario, ALevelWithNoVehicleStallsAndExitsWithThree) {
     o.levels = 3;
     o.vehicle = VehicleType::Train;
     o.assetsDir = assets;
-    o.frames = 60L * 60 * 5;  // the detector must fire long before this
+    o.frames = 60L * 60 * 5;
     GameSession s(o, FreshDir("stall"));
     std::string error;
     ASSERT_TRUE(s.Start(error)) << error;
     while (s.Step()) {
     }
-    EXPECT_TRUE(s.stalled());
-    EXPECT_LT(s.frame(), 60L * 70) << "60 s of play after the start, not the frame limit";
-    EXPECT_EQ(s.Finish(), 3);
-    ASSERT_EQ(s.report().levels().size(), 1u);
-    EXPECT_EQ(s.report().levels()[0].result, "stalled");
-    EXPECT_EQ(s.report().levels()[0].cause, "stalled");
-    EXPECT_EQ(s.report().levels()[0].vehicle, "Train");
+    EXPECT_FALSE(s.stalled());
+    EXPECT_LT(s.frame(), 60L * 60) << "three quick losses, not the frame limit";
+    EXPECT_EQ(s.Finish(), 0);
+    ASSERT_EQ(s.report().levels().size(), 3u);
+    for (const auto& l : s.report().levels()) {
+        EXPECT_EQ(l.result, "lost");
+        EXPECT_EQ(l.vehicle, "Train");
+    }
     content::SetAssetsDir("");  // the next sessions read the shipped data again
 }
