@@ -239,7 +239,7 @@ void People::ResetBools() {
 void People::DoorsClosing(VehicleMovement* closing, bool inDoorway) {
     ResetBools();
     boardsClosing = inDoorway ? closing : nullptr;
-    if (inDoorway || !rb || rb->isKinematic()) return;
+    if (inDoorway || !m_CanMove || !rb || rb->isKinematic()) return;
     // Seeing the doors shut, the crowd stops walking: no push from behind carries more in.
     glm::vec3 v = rb->velocity();
     rb->SetVelocity({0.f, v.y, 0.f});

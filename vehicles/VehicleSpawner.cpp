@@ -331,6 +331,8 @@ void VehicleSpawner::ResetPeople() {
 }
 
 void VehicleSpawner::ResetPeople(VehicleMovement* closing) {
+    // An alighting vehicle's doors shut behind the last passenger out: nobody is boarding.
+    if (!closing || closing->type == BusType::Out) return ResetPeople();
     if (!peopleTf) return;
     auto kids = peopleTf->children();
     for (engine::Transform* c : kids)

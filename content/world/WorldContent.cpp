@@ -540,7 +540,7 @@ GameObject* MakeOverRoad() {
     Solid(s, {0.f, -0.6f, 0.5f}, {2.f * half, 0.4f, 4.f});
     StructureEdges(root, half);
     GroundSlab(root, "NearWalk", -half, half, kIslandRampTop, -1.5f, 0.f);
-    IslandRamp(root, half);
+    IslandRamp(root, "IslandRamp", half, kIslandRampTop, kIslandRampFoot);
     GroundSlab(root, "FarWalk", -half, half, 2.5f, 5.f, 0.f);
     // The far pavement is the stop's side of the crossing: a passenger who reaches it is off
     // (tag "BusStop") and glides on into the crowd. Ending the walk at the stop's own volume
