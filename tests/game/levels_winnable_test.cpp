@@ -191,19 +191,17 @@ TEST_F(Winnable, BridgeCrowdAtTheDeckEdgesNeverFallsIn) {
 
 // A careful player lets go at 90 % in front of a crowd larger than the vehicle: the doors shut
 // on release, and only the few already in a doorway get in after it (at most 3 for a bus, 5 for
-// a boat). Level 4 opens with a two-door bus, 7 with a boat, 13 with a two-door bus on the
-// double road's island, 16 with the three-door bus behind a bridge, 22 with a large boat.
+// a boat or a train carriage). Levels 4 (a two-door bus), 19 (a bus behind a bridge), 21 (a bus
+// on the double road's island), 7 (a boat), 12 (a boat behind a bridge), 16 (a train behind a
+// bridge).
 TEST_F(Winnable, ReleaseAtNinetyPercentLetsOnlyTheDoorwayIn) {
-    struct Case {
-        int level;
-        int maxTail;
-    };
-    for (Case c : {Case{4, 3}, Case{7, 5}, Case{13, 3}, Case{16, 3}, Case{22, 5}}) {
-        SCOPED_TRACE("level " + std::to_string(c.level));
+    for (int level : {4, 19, 21, 7, 12, 16}) {
+        SCOPED_TRACE("level " + std::to_string(level));
         TearDown();
         SetUp();
-        StartLevel(c.level);
+        StartLevel(level);
         ASSERT_TRUE(WaitStopped());
+        const int maxTail = GameController::vehicleType() == VehicleType::Bus ? 3 : 5;
         vehicles::VehicleMovement* v = bus();
         ASSERT_GT(GameController::PeopleCount, v->capacity);
         const int target = static_cast<int>(0.9f * static_cast<float>(v->capacity));
@@ -216,9 +214,9 @@ TEST_F(Winnable, ReleaseAtNinetyPercentLetsOnlyTheDoorwayIn) {
         ASSERT_LE(atRelease, v->capacity);
         Frames(180);
         const int tail = v->passengerCount - atRelease;
-        std::printf("level %d: capacity %d, %d aboard at the release, %d more after it\n", c.level, v->capacity,
+        std::printf("level %d: capacity %d, %d aboard at the release, %d more after it\n", level, v->capacity,
                     atRelease, tail);
-        EXPECT_LE(tail, c.maxTail);
+        EXPECT_LE(tail, maxTail);
         EXPECT_LE(v->passengerCount, v->capacity);
         EXPECT_FALSE(GameController::IsGameOver());
     }
