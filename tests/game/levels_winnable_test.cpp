@@ -73,6 +73,8 @@ protected:
     void StartLevel(int level, bool mustPlay = true) {
         engine::Prefs::SetInt("Level", level);
         engine::Prefs::SetInt("VehicleTypeOrderIdx", (level - 1) / 6);
+        // A returning player who already put the seasonal panel away (it greets level 5 and up).
+        engine::Prefs::SetInt("HalloweenPopUp", 1);
         engine::SceneManager::LoadSceneNow("Preload");
         Frames(3);
         ASSERT_TRUE(spawner()) << "no vehicle spawner in the Main scene";
