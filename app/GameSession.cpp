@@ -26,10 +26,12 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/save/Prefs.h"
 #include "economy/MoneyManager.h"
+#include "economy/MultiplyCoinButton.h"
 #include "game/DevTools.h"
 #include "game/GameController.h"
 #include "game/LevelTable.h"
@@ -176,6 +178,19 @@ bool GameSession::Start(std::string& error) {
     engine::Random::InitState(opt_.seed);
     GameController::ResetStaticState();  // a second session in one process starts fresh
     engine::Prefs::Open(dataDir_ + "/save.db");
+
+    // The coin boost runs on the wall clock. Headless, time is the fixed 1/60 s frames, so the
+    // boost's clock follows game time from the moment it is first read: the same seed then pays
+    // the same coins however fast the machine runs the frames.
+    if (opt_.headless) {
+        economy::MultiplyCoinButton::Clock = [] {
+            static const auto anchor = std::chrono::system_clock::now();
+            return anchor + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                std::chrono::duration<double>(engine::Time::unscaledTime()));
+        };
+    } else {
+        economy::MultiplyCoinButton::Clock = [] { return std::chrono::system_clock::now(); };
+    }
 
     engine::PlatformConfig pc;
     pc.headless = opt_.headless;
