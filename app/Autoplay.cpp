@@ -141,7 +141,12 @@ void Autoplay::Unload(vehicles::VehicleMovement* bus) {
     }
     const float keep = std::max(0.f, kMarginPerFill * (1.05f - targetFill_));
     const bool clear = eta > walk + keep;
-    if (clear && GameController::PeopleCount > 0) {
+    HoldWhile(clear && GameController::PeopleCount > 0);
+}
+
+// Presses while `want` holds; once it stops, lets go (its reaction time late).
+void Autoplay::HoldWhile(bool want) {
+    if (want) {
         if (!held_) {
             Press(FreeSpot());
             ++holds_;
@@ -226,15 +231,7 @@ void Autoplay::PlayVehicle() {
     // With nobody aboard yet the crowd may still be on its way: wait longer before giving up.
     const bool stalled = stallFrames_ > (bus->passengerCount > 0 ? kStallFrames : 4 * kStallFrames);
     const bool wantMore = !stalled && (allFit || expected < static_cast<float>(target));
-    if (wantMore && GameController::PeopleCount > 0) {
-        if (!held_) {
-            Press(FreeSpot());
-            ++holds_;
-        }
-    } else if (held_) {
-        if (reactionS > 0.f) letGoIn_ = reactionS;
-        else Release();
-    }
+    HoldWhile(wantMore && GameController::PeopleCount > 0);
 }
 
 void Autoplay::BeforeFrame() {

@@ -54,6 +54,7 @@ private:
     bool TapButton(const std::vector<std::string>& names);
     glm::vec2 FreeSpot() const;
     void PlayVehicle();
+    void HoldWhile(bool want);
     void Unload(vehicles::VehicleMovement* bus);  // Crossroad levels
     bool AnswerScreen();
     bool MaybeTakeBoost();

@@ -720,8 +720,8 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
         glDepthMask(GL_TRUE);
     }
 
-    // UI over everything: one draw per run of quads that share a texture.
-    if ((frame.ui && !frame.ui->quads.empty()) || !frame.uiOverlay.empty()) {
+    // The UI program's state, shared by the canvas quads and the developer overlay.
+    auto beginUI = [&] {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
@@ -729,6 +729,10 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
         glUniform2f(g.uScreen, static_cast<float>(frame.width), static_cast<float>(frame.height));
         glUniform1i(g.uTex, 0);
         glBindVertexArray(g.uiVao);
+    };
+    // UI over everything: one draw per run of quads that share a texture.
+    if ((frame.ui && !frame.ui->quads.empty()) || !frame.uiOverlay.empty()) {
+        beginUI();
         std::vector<UIVertex> verts;
         verts.reserve(((frame.ui ? frame.ui->quads.size() : 0) + frame.uiOverlay.size()) * 6);
         struct Run {
@@ -773,13 +777,7 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
     }
     // The developer overlay's triangles over everything, through the UI program.
     if (frame.ui && !frame.ui->meshes.empty()) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glUseProgram(g.uiProg);
-        glUniform2f(g.uScreen, static_cast<float>(frame.width), static_cast<float>(frame.height));
-        glUniform1i(g.uTex, 0);
-        glBindVertexArray(g.uiVao);
+        beginUI();
         glActiveTexture(GL_TEXTURE0);
         std::vector<UIVertex> verts;
         for (const UITriangles& m : frame.ui->meshes) {
