@@ -6,13 +6,14 @@
 #include <memory>
 
 #include "engine/ui/Sprites.h"
+#include "engine/ui/UIAtlas.h"
 
 namespace economy {
 
 namespace {
 
 struct Entry {
-    std::unique_ptr<engine::UITexture> texture;
+    engine::UIAtlas::Region region;  // its block of the shared UI atlas, kept when repainted
     engine::Sprite sprite;
 };
 
@@ -134,17 +135,18 @@ void PaintFigure(engine::UITexture& tex, const SkinParameter::Skin& s, bool flat
 
 void Put(const std::string& name, const SkinParameter::Skin& skin, bool flat) {
     Entry& e = Store()[name];
-    if (!e.texture) e.texture = std::make_unique<engine::UITexture>();
-    engine::UITexture& t = *e.texture;
+    if (!e.region) e.region = engine::UIAtlas::Allocate(SkinIcons::kSize, SkinIcons::kSize);
+    if (!e.region) return;  // logged by the atlas; Get shows the lock
+    // Painted on a canvas of its own (the painter blends over what is there), then copied in.
+    engine::UITexture t;
     t.width = t.height = SkinIcons::kSize;
     t.channels = 4;
     t.pixels.assign(static_cast<size_t>(SkinIcons::kSize) * SkinIcons::kSize * 4, 0);
     PaintFigure(t, skin, flat);
-    ++t.version;
-    e.sprite.texture = e.texture.get();
-    // Row 0 of the pixels is the top; v = 0 is the bottom row, so the full range shows it upright.
-    e.sprite.uvMin = {0.f, 0.f};
-    e.sprite.uvMax = {1.f, 1.f};
+    engine::UIAtlas::WriteRgba(e.region, t.pixels.data());
+    e.sprite.texture = e.region.page;
+    // Edge texels' centres: the picture reads nothing of its neighbours in the atlas.
+    e.region.UvRect(0.5f, e.sprite.uvMin, e.sprite.uvMax);
     e.sprite.size = {static_cast<float>(SkinIcons::kSize), static_cast<float>(SkinIcons::kSize)};
     e.sprite.name = name;
 }
@@ -164,9 +166,9 @@ const engine::Sprite& SkinIcons::Get(std::string_view name) {
 
 bool SkinIcons::Has(std::string_view name) { return Store().count(name) > 0; }
 
-const engine::UITexture* SkinIcons::Texture(std::string_view name) {
+engine::UITexture SkinIcons::Pixels(std::string_view name) {
     auto it = Store().find(name);
-    return it == Store().end() ? nullptr : it->second.texture.get();
+    return it == Store().end() ? engine::UITexture{} : engine::UIAtlas::Copy(it->second.region);
 }
 
 }  // namespace economy

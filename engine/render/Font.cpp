@@ -20,6 +20,7 @@
 #include <map>
 
 #include "engine/core/Log.h"
+#include "engine/ui/UIAtlas.h"
 
 namespace engine {
 
@@ -142,6 +143,20 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float pixelHeight) {
         }
         (w <= h ? w : h) *= 2;
     }
+    // Only the packed part of the bitmap goes into the shared atlas.
+    int usedW = 1, usedH = 1;
+    for (const stbtt_packedchar& pc : packed) {
+        usedW = std::max(usedW, static_cast<int>(pc.x1) + 1);
+        usedH = std::max(usedH, static_cast<int>(pc.y1) + 1);
+    }
+    usedW = std::min(usedW, w);
+    usedH = std::min(usedH, h);
+    UIAtlas::Region region = UIAtlas::Allocate(usedW, usedH);
+    if (!region) {
+        Log::Error("font", "no room in the UI atlas for the glyphs of " + path);
+        return nullptr;
+    }
+    UIAtlas::WriteAlpha(region, pixels.data(), w);
     off = 0;
     for (auto& r : ranges)
         for (int i = 0; i < r.count; ++i, ++off) {
@@ -153,20 +168,17 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float pixelHeight) {
             g.x1 = pc.xoff2;
             g.y0 = -pc.yoff2;  // stb is y down from the baseline
             g.y1 = -pc.yoff;
-            g.u0 = pc.x0 / static_cast<float>(w);
-            g.u1 = pc.x1 / static_cast<float>(w);
-            g.v0 = 1.f - pc.y1 / static_cast<float>(h);  // bottom edge
-            g.v1 = 1.f - pc.y0 / static_cast<float>(h);  // top edge
+            const glm::vec2 bottomLeft = region.Uv(pc.x0, pc.y1), topRight = region.Uv(pc.x1, pc.y0);
+            g.u0 = bottomLeft.x;
+            g.v0 = bottomLeft.y;  // bottom edge
+            g.u1 = topRight.x;
+            g.v1 = topRight.y;  // top edge
             g.advance = pc.xadvance;
             f->glyphs_[cp] = g;
         }
     auto q = f->glyphs_.find('?');
     if (q != f->glyphs_.end()) f->fallback_ = q->second;
-    f->atlas_.width = w;
-    f->atlas_.height = h;
-    f->atlas_.channels = 1;
-    f->atlas_.pixels = std::move(pixels);
-    f->atlas_.version = 1;
+    f->atlas_ = region.page;
     return f;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// Font: a TrueType face baked once into an alpha-only glyph atlas (stb_truetype), shared by the
-// 3D text labels and the UI text. Metrics are in atlas pixels at bakedPixelHeight(); scale them
-// by size / bakedPixelHeight() to draw at another size. The atlas covers printable ASCII and
-// Latin-1 plus a few symbols; a missing character draws as '?'. A "size" is the font's pixel
-// height (ascent minus descent), the usual meaning of a font size.
+// Font: a TrueType face baked once (stb_truetype) into a block of the shared UI atlas
+// (UIAtlas: white with the glyph coverage as alpha), shared by the 3D text labels and the UI
+// text, so text of every font and the UI's pictures draw from one texture. Metrics are in
+// glyph pixels at bakedPixelHeight(); scale them by size / bakedPixelHeight() to draw at another
+// size. The glyphs cover printable ASCII and Latin-1 plus a few symbols; a missing character
+// draws as '?'. A "size" is the font's pixel height (ascent minus descent), the usual meaning of
+// a font size.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +36,8 @@ public:
     static constexpr const char* kPlainPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
     const std::string& path() const { return path_; }
-    const UITexture& atlas() const { return atlas_; }
+    // The atlas page holding the glyphs (every glyph's uv is on this page).
+    const UITexture& atlas() const { return *atlas_; }
     float bakedPixelHeight() const { return pixelHeight_; }
     float ascent() const { return ascent_; }    // above the baseline, > 0
     float descent() const { return descent_; }  // below the baseline, < 0
@@ -63,7 +66,7 @@ private:
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;
     std::unordered_map<uint32_t, Glyph> glyphs_;
     Glyph fallback_;
-    UITexture atlas_;
+    const UITexture* atlas_ = nullptr;
 };
 
 using FontPtr = std::shared_ptr<Font>;

@@ -134,9 +134,11 @@ const char* kTextFS = R"(
 in vec2 vUV;
 in vec4 vColor;
 uniform sampler2D uTex;
+uniform int uAlphaOnly;  // 1: a one-channel texture (coverage in red); 0: RGBA (coverage in alpha)
 layout(location = 0) out vec4 oColor;
 void main() {
-    float a = texture(uTex, vUV).r * vColor.a;
+    vec4 t = texture(uTex, vUV);
+    float a = (uAlphaOnly == 1 ? t.r : t.a) * vColor.a;
     if (a < 0.004) discard;
     oColor = vec4(vColor.rgb, a);
 }
@@ -300,7 +302,7 @@ struct GLRenderer::Impl {
     // Uniform locations.
     GLint mViewProj = -1, mToLight = -1, mLightColor = -1, mUnlit = -1, mAmbSky = -1, mAmbEq = -1, mAmbGround = -1,
           mFog = -1, mFogColor = -1, mFogRange = -1, mCamPos = -1;
-    GLint tViewProj = -1, tTex = -1, uScreen = -1, uTex = -1;
+    GLint tViewProj = -1, tTex = -1, tAlphaOnly = -1, uScreen = -1, uTex = -1;
     GLint mShadows = -1, mShadowVP = -1, mShadowMap = -1, mShadowStrength = -1, mShadowTexel = -1, dViewProj = -1;
 
     // The depth texture the sun's view is drawn into, made at `size` on first use.
@@ -479,6 +481,7 @@ bool GLRenderer::Initialize() {
     g.dViewProj = U(g.depthProg, "uViewProj");
     g.tViewProj = U(g.textProg, "uViewProj");
     g.tTex = U(g.textProg, "uTex");
+    g.tAlphaOnly = U(g.textProg, "uAlphaOnly");
     g.uScreen = U(g.uiProg, "uScreen");
     g.uTex = U(g.uiProg, "uTex");
 
@@ -712,7 +715,8 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
             for (const TextBatch& t : v.text) {
                 if (t.vertices.empty()) continue;
                 glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, g.Texture(&t.font->atlas()));
+                glBindTexture(GL_TEXTURE_2D, g.Texture(t.texture));
+                glUniform1i(g.tAlphaOnly, t.texture && t.texture->channels == 1 ? 1 : 0);
                 Impl::Stream(GL_ARRAY_BUFFER, g.textVbo, g.textBytes, t.vertices.data(), t.vertices.size() * sizeof(TextVertex));
                 glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(t.vertices.size()));
             }

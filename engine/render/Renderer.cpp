@@ -119,8 +119,7 @@ bool SameKey(const Item& a, const Item& b) {
 
 uint64_t MeshIdOf(const Item& i) { return (*i.mesh)->id(); }
 
-void AppendLabel(const TextMesh& label, const CameraView& view, TextBatch& batch) {
-    const FontPtr& font = batch.font;
+void AppendLabel(const TextMesh& label, const Font* font, const CameraView& view, TextBatch& batch) {
     Transform* t = label.transform();
     glm::vec3 right, up;
     if (label.faceCamera) {
@@ -398,7 +397,7 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
         }
     }
 
-    // Text labels, one batch per font.
+    // Text labels, one batch per atlas page (the fonts share one).
     for (TextMesh* label : detail::Registry<TextMesh>::List()) {
         if (!label->isActiveAndEnabled() || label->text.empty()) continue;
         FontPtr font = label->ResolvedFont();
@@ -410,12 +409,12 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
         if (frustumCulling && !frustum.Visible({p, glm::vec3(reach)})) continue;
         TextBatch* batch = nullptr;
         for (auto& b : view.text)
-            if (b.font == font) batch = &b;
+            if (b.texture == &font->atlas()) batch = &b;
         if (!batch) {
-            view.text.push_back({font, {}});
+            view.text.push_back({&font->atlas(), {}});
             batch = &view.text.back();
         }
-        AppendLabel(*label, view, *batch);
+        AppendLabel(*label, font.get(), view, *batch);
     }
     stats_.culled += culled;
 }

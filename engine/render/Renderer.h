@@ -8,7 +8,7 @@
 // colour and emission travel per instance, so hundreds of passengers with their own material
 // instances cost one instanced draw per mesh. Transparent draws are sorted back to front and
 // neighbours with the same key are merged. Each particle system is one instanced draw, all text
-// labels of one font one draw, and the UI one draw per run of quads sharing a texture (solid
+// labels whose fonts share an atlas page one draw, and the UI one draw per run of quads sharing a texture (solid
 // quads join any run).
 //
 // The null backend (headless) builds the same batches and counts the same draw calls the GL
@@ -51,8 +51,8 @@ struct TextVertex {
 };
 
 struct TextBatch {
-    FontPtr font;
-    std::vector<TextVertex> vertices;  // triangles, 6 per glyph quad
+    const UITexture* texture = nullptr;  // the glyphs' atlas page (every font on it shares the batch)
+    std::vector<TextVertex> vertices;    // triangles, 6 per glyph quad
 };
 
 struct CameraView {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/core/Log.h"
+#include "engine/ui/UIAtlas.h"
 
 namespace engine {
 
@@ -139,35 +140,29 @@ std::vector<std::pair<std::string, std::vector<Layer>>> Recipes() {
 }
 
 struct Store {
-    UITexture atlas;
+    const UITexture* page = nullptr;
     std::map<std::string, Sprite, std::less<>> sprites;
     std::vector<std::string> names;
 
     Store() {
-        auto recipes = Recipes();
-        const int cell = UISprites::kCell, cols = 4;
-        int rows = (static_cast<int>(recipes.size()) + cols - 1) / cols;
-        atlas.width = cell * cols;
-        atlas.height = cell * rows;
-        atlas.channels = 4;
-        atlas.pixels.assign(static_cast<size_t>(atlas.width) * atlas.height * 4, 0);
-        for (size_t i = 0; i < recipes.size(); ++i) {
-            int x0 = static_cast<int>(i % cols) * cell, y0 = static_cast<int>(i / cols) * cell;
-            Paint(x0, y0, recipes[i].second);
+        const int cell = UISprites::kCell;
+        for (auto& [name, layers] : Recipes()) {
+            UIAtlas::Region r = UIAtlas::Allocate(cell, cell);
+            if (!r) continue;
+            Paint(r, layers);
+            if (!page) page = r.page;
             Sprite s;
-            s.texture = &atlas;
-            s.name = recipes[i].first;
+            s.texture = r.page;
+            s.name = name;
             s.size = vec2(static_cast<float>(cell));
-            float W = static_cast<float>(atlas.width), H = static_cast<float>(atlas.height);
-            float inset = recipes[i].first == "White" ? cell * 0.25f : 0.5f;
-            s.uvMin = {(x0 + inset) / W, 1.f - (y0 + cell - inset) / H};
-            s.uvMax = {(x0 + cell - inset) / W, 1.f - (y0 + inset) / H};
+            // White is sampled well inside, so any filtering reads only white.
+            r.UvRect(name == "White" ? cell * 0.25f : 0.5f, s.uvMin, s.uvMax);
             sprites[s.name] = s;
             names.push_back(s.name);
         }
     }
 
-    void Paint(int x0, int y0, const std::vector<Layer>& layers) {
+    void Paint(const UIAtlas::Region& r, const std::vector<Layer>& layers) {
         const int cell = UISprites::kCell;
         for (int py = 0; py < cell; ++py)
             for (int px = 0; px < cell; ++px) {
@@ -181,9 +176,10 @@ struct Store {
                     vec3 rgb = (vec3(l.color) * cov + vec3(out) * out.a * (1.f - cov)) / std::max(a, 1e-6f);
                     out = vec4(rgb, a);
                 }
-                uint8_t* d = &atlas.pixels[(static_cast<size_t>(y0 + py) * atlas.width + (x0 + px)) * 4];
+                uint8_t* d = r.Pixel(px, py);
                 for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(std::lround(std::clamp(out[k], 0.f, 1.f) * 255.f));
             }
+        UIAtlas::Touch(r);
     }
 };
 
@@ -204,7 +200,7 @@ const Sprite& UISprites::Get(std::string_view name) {
 
 bool UISprites::Has(std::string_view name) { return S().sprites.count(name) != 0; }  // NOLINT
 
-const UITexture& UISprites::Atlas() { return S().atlas; }
+const UITexture& UISprites::Atlas() { return *S().page; }
 
 std::vector<std::string> UISprites::Names() { return S().names; }
 

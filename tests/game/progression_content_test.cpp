@@ -49,12 +49,12 @@ TEST_F(CatalogueContent, AuthoredSkinsEachHaveTheirLookTemplateAndIcon) {
 
         // The icon shows the body colour over a good part of the picture; the locked one is a
         // plain silhouette.
-        const engine::UITexture* icon = economy::SkinIcons::Texture(s.icon);
-        const engine::UITexture* locked = economy::SkinIcons::Texture(s.lockedIcon);
-        ASSERT_TRUE(icon && locked) << s.id;
-        EXPECT_GT(Share(*icon, s.bodyColor), 0.05f) << s.id;
-        EXPECT_GT(Share(*locked, glm::vec4(1.f)), 0.15f) << s.id;
-        EXPECT_LT(Share(*locked, s.bodyColor) - Share(*locked, glm::vec4(1.f)), 0.f) << s.id;
+        const engine::UITexture icon = economy::SkinIcons::Pixels(s.icon);
+        const engine::UITexture locked = economy::SkinIcons::Pixels(s.lockedIcon);
+        ASSERT_TRUE(icon.width > 0 && locked.width > 0) << s.id;
+        EXPECT_GT(Share(icon, s.bodyColor), 0.05f) << s.id;
+        EXPECT_GT(Share(locked, glm::vec4(1.f)), 0.15f) << s.id;
+        EXPECT_LT(Share(locked, s.bodyColor) - Share(locked, glm::vec4(1.f)), 0.f) << s.id;
     }
     EXPECT_EQ(defaults, 1);
     EXPECT_EQ(looks.size(), skins.size());  // no two skins look alike

@@ -10,6 +10,7 @@
 #include "engine/render/Haptics.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"
+#include "engine/ui/Sprites.h"
 
 using namespace engine;
 
@@ -33,8 +34,23 @@ TEST(Font, DecodesUtf8AndReplacesBrokenSequences) {
 TEST(Font, MeasuresLinesAndScalesWithSize) {
     FontPtr bold = Font::Default(true);
     if (!bold) GTEST_SKIP() << "DejaVu fonts are not installed";
-    EXPECT_EQ(bold->atlas().channels, 1);
-    EXPECT_GT(bold->atlas().width, 0);
+    // Both faces and the built-in sprites share one atlas page (one UI draw for all of them);
+    // a glyph is white with its coverage as alpha.
+    FontPtr plain = Font::Default(false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(&bold->atlas(), &plain->atlas());
+    EXPECT_EQ(&bold->atlas(), &UISprites::Atlas());
+    EXPECT_EQ(bold->atlas().channels, 4);
+    {
+        const UITexture& page = bold->atlas();
+        const Glyph& g = bold->Find('H');
+        const int x = static_cast<int>((g.u0 + g.u1) * 0.5f * page.width);
+        const int y = static_cast<int>((1.f - (g.v0 + g.v1) * 0.5f) * page.height);
+        // The middle of an H's crossbar is inked.
+        const uint8_t* px = &page.pixels[(static_cast<size_t>(y) * page.width + x) * 4];
+        EXPECT_EQ(px[0], 255);
+        EXPECT_GT(px[3], 200);
+    }
     float w = bold->MeasureWidth("Hello", 32.f);
     EXPECT_GT(w, 32.f);
     EXPECT_NEAR(bold->MeasureWidth("Hello", 64.f), 2.f * w, 1e-3f);
@@ -45,13 +61,11 @@ TEST(Font, MeasuresLinesAndScalesWithSize) {
     // A character outside the atlas draws (and measures) as '?'.
     EXPECT_FLOAT_EQ(bold->MeasureWidth("\xE4\xB8\xAD", 32.f), bold->MeasureWidth("?", 32.f));
     // The display face is wider than the plain one.
-    FontPtr plain = Font::Default(false);
-    ASSERT_TRUE(plain);
     EXPECT_GT(w, plain->MeasureWidth("Hello", 32.f));
     // Glyph uvs: v grows upwards like y (v = 0 is the bottom row of the atlas).
-    const Glyph& g = bold->Find('H');
-    EXPECT_GT(g.y1, g.y0);
-    EXPECT_GT(g.v1, g.v0);
+    const Glyph& h = bold->Find('H');
+    EXPECT_GT(h.y1, h.y0);
+    EXPECT_GT(h.v1, h.v0);
 }
 
 TEST(Font, MissingOrBadFileIsAnErrorNotACrash) {

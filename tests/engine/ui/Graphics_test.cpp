@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "UITestUtil.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Sprites.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UIAtlas.h"
 
 using namespace engine;
 using uitest::ExpectRect;
@@ -126,6 +129,53 @@ TEST_F(GraphicsTest, BuiltInSpritesAreDrawn) {
         }
     }
     EXPECT_EQ(UISprites::Get("Nope").name, "White");
+}
+
+TEST_F(GraphicsTest, PicturesAndTextOfBothFacesDrawInOneCall) {
+    // What a shop card row shows: a panel, a painted picture (a block of its own, like a skin
+    // icon), built-in sprites and labels in both faces, repeated and interleaved.
+    auto* renderer = rt.AddSystem<NullRenderer>();
+    UIAtlas::Region block = UIAtlas::Allocate(32, 32);
+    ASSERT_TRUE(block);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = block.Pixel(x, y);
+            p[0] = 200, p[1] = 40, p[2] = 40, p[3] = 255;
+        }
+    UIAtlas::Touch(block);
+    Sprite painted;
+    painted.texture = block.page;
+    block.UvRect(0.5f, painted.uvMin, painted.uvMax);
+    painted.size = {32, 32};
+    for (int i = 0; i < 4; ++i) {
+        const float y = 400.f - i * 220.f;
+        AddImage("panel", nullptr, {0.5f, 0.5f}, {0, y}, {900, 200});
+        AddImage("icon", nullptr, {0.5f, 0.5f}, {-300, y}, {150, 150})->sprite = painted;
+        AddImage("coin", nullptr, {0.5f, 0.5f}, {-100, y}, {60, 60})->sprite = UISprites::Get("Coin");
+        GameObject* price = CreateUIObject("price", canvas->transform());
+        GetRect(price)->SetPlacement({0.5f, 0.5f}, {100, y}, {200, 60});
+        price->AddComponent<Text>()->text = "275";
+        GameObject* note = CreateUIObject("note", canvas->transform());
+        GetRect(note)->SetPlacement({0.5f, 0.5f}, {300, y}, {200, 60});
+        auto* t = note->AddComponent<Text>();
+        t->font = Font::Default(false);
+        t->text = "/ rider";
+        AddImage("star", nullptr, {0.5f, 0.5f}, {400, y}, {60, 60})->sprite = UISprites::Get("Star");
+    }
+    Frame();
+    const auto& s = renderer->stats();
+    EXPECT_GT(s.uiQuads, 4 * 12);
+    EXPECT_EQ(s.uiDrawCalls, 1);
+    std::set<const UITexture*> textures;
+    for (const UIQuad& q : FrameUIDrawList().quads)
+        if (q.texture) textures.insert(q.texture);
+    EXPECT_EQ(textures.size(), 1u);
+    EXPECT_EQ(*textures.begin(), &UISprites::Atlas());
+    // The painted block reads back as painted, its neighbours' pixels untouched.
+    UITexture copy = UIAtlas::Copy(block);
+    EXPECT_EQ(copy.width, 32);
+    EXPECT_EQ(copy.pixels[0], 200);
+    EXPECT_EQ(block.Pixel(32, 0)[3], 0) << "the gutter stays transparent";
 }
 
 TEST_F(GraphicsTest, TextMeasuresWrapsAndAligns) {
