@@ -30,8 +30,9 @@ struct RoadPoints {
 class IVehicleSpawner {
 public:
     virtual ~IVehicleSpawner() = default;
-    // Whether the world of the current environment exists. Static: survives scene reloads.
-    // Cleared by game over, skip and group reset; set by revive.
+    // Whether the world of the current scene exists. Static, but cleared when the scene's vehicle
+    // spawner is destroyed (a reload, however asked); also cleared by game over, skip and group
+    // reset and set by revive.
     static inline bool isEnvInit = false;
 
     // Builds the world first when isEnvInit is false, creates the level's vehicles and returns

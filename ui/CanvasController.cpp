@@ -226,7 +226,14 @@ engine::Routine CanvasController::WaitLevelCompleted(float time, int level, Lead
 }
 
 bool CanvasController::Replay() {
-    Sundrel::ShowInterstitial([] { ReloadScene(); }, false, "");
+    if (replayAsked_) return true;
+    replayAsked_ = true;
+    engine::Ref<CanvasController> self(this);
+    Sundrel::ShowInterstitial(
+        [self] {
+            if (self) ReloadScene();
+        },
+        false, "");
     return true;
 }
 

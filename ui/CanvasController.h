@@ -64,7 +64,9 @@ public:
     engine::Routine WaitGameOver(float time, float score, float best, int level, LeaderBoardList datas);
     engine::Routine WaitNewBest(float time, float score, int level, LeaderBoardList datas);
     engine::Routine WaitLevelCompleted(float time, int level, LeaderBoardList datas);
-    // An interstitial, then the active scene reloads.
+    // An interstitial, then the active scene reloads. Once per scene: a second ask while the
+    // reload is on its way (a retry tapped as the skip's video ends) adds nothing, and a reload
+    // whose scene is already gone is dropped.
     bool Replay() override;
     static void ReloadScene();
     void LevelBar(int level, float progressScore, float progressBest, const std::string& progressText, int stage);
@@ -108,6 +110,7 @@ public:
 private:
     void UpdateMoneyText();
     int moneyListener_ = 0;
+    bool replayAsked_ = false;
 };
 
 }  // namespace ui

@@ -80,6 +80,9 @@ void VehicleSpawner::Update() {
 }
 
 void VehicleSpawner::OnDestroy() {
+    // The world goes with this scene: the next scene builds its own, however it was loaded (two
+    // reloads in a row once left the second scene without a world, flagged as built by the first).
+    isEnvInit = false;
     if (levelCompletedSub_) link::UnsubscribeLevelCompleted(levelCompletedSub_);
     levelCompletedSub_ = 0;
 }

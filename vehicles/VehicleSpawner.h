@@ -29,8 +29,8 @@ namespace vehicles {
 class TrainMovement;
 class VehicleMovement;
 
-// isEnvInit (static, survives scene reloads) comes with IVehicleSpawner: true once the world of
-// the current scene has been built.
+// isEnvInit (static) comes with IVehicleSpawner: true once the world of the current scene has
+// been built; it is cleared when this spawner goes with its scene.
 class VehicleSpawner : public SingletonMB<VehicleSpawner>, public IVehicleSpawner {
     RS_COMPONENT(VehicleSpawner)
 public:

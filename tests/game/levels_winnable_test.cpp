@@ -1,7 +1,8 @@
 // Every level can be won: played headless in the real Main scene by the pointer, a careful player
 // carries every passenger of a three-vehicle double-road level, nobody on a bridge level ends up
 // in the canal, a release at 90 % lets only the doorway in, a level whose vehicle never comes is
-// lost with the lose screen, and a skip at a group's last level loads the next group once.
+// lost with the lose screen, a skip at a group's last level loads the next group once, and a
+// tap on the lose screen's retry while the skip's reload is on its way still leaves a world.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -298,6 +299,72 @@ TEST_F(Winnable, SkipAtAGroupsLastLevelLoadsTheSceneOnce) {
     EXPECT_EQ(GameController::Level, 7);
     EXPECT_TRUE(GameController::IsPlaying());
     EXPECT_EQ(engine::Prefs::GetInt("VehicleTypeOrderIdx", 0), 1);
+}
+
+// The skip's video ends and the lose screen is still up for a moment before the reload: an
+// impatient player keeps tapping its "TRY AGAIN" meanwhile. The world of the next group must be
+// built in whatever scene ends up loaded (a second reload once found the world flagged as built
+// by the first and left the level without stops: the crowd at x 0 and no vehicle ever at a
+// stop), and the scene is loaded once.
+TEST_F(Winnable, RetryTappedWhileTheSkipReloadsStillBuildsTheWorld) {
+    StartLevel(6);
+    GameController::Instance()->HasAlreadyRevived = true;  // the lose screen then offers the skip
+    ASSERT_TRUE(WaitStopped());
+    Press();
+    for (int i = 0; i < 3000 && GameController::IsPlaying(); ++i) Frames(1);  // held until it bursts
+    Release();
+    ASSERT_TRUE(GameController::IsGameOver());
+    Frames(150);
+    auto find = [](const char* name) -> engine::Button* {
+        for (engine::Button* b : engine::FindObjectsOfType<engine::Button>())
+            if (b->gameObject()->name == name && b->isActiveAndEnabled()) return b;
+        return nullptr;
+    };
+    engine::Button* skip = find("SkipButton");
+    engine::Button* retry = find("NoThanksButton");
+    ASSERT_TRUE(skip);
+    ASSERT_TRUE(retry);
+    const glm::vec2 skipAt = skip->GetComponent<engine::RectTransform>()->screenRect().center();
+    const glm::vec2 retryAt = retry->GetComponent<engine::RectTransform>()->screenRect().center();
+    const int startedBefore = Events("GameStarted");
+    const int warningsBefore = engine::Log::Count(engine::LogLevel::Warning);
+    Press(skipAt);
+    Frames(1);
+    Release(skipAt);
+    Frames(1);
+    int controllers = 0;
+    uint64_t id = GameController::Instance()->instanceId();
+    for (int i = 0; i < 240; ++i) {  // the video (0.2 s), the interstitial, the reload
+        Press(retryAt);  // a tap in every frame
+        Release(retryAt);
+        Frames(1);
+        GameController* gc = GameController::Instance();
+        if (gc && gc->instanceId() != id) {
+            ++controllers;
+            id = gc->instanceId();
+        }
+    }
+    EXPECT_EQ(GameController::Level, 7);
+    EXPECT_EQ(GameController::CurrentEnvChild, 0);
+    EXPECT_TRUE(engine::GameObject::Find("busStop0")) << "the level has no stops";
+    EXPECT_EQ(engine::Log::Count(engine::LogLevel::Warning), warningsBefore) << "a warning on the way to level 7";
+    EXPECT_EQ(controllers, 1) << "the scene was loaded " << controllers << " times";
+    EXPECT_EQ(Events("GameStarted") - startedBefore, 1);
+    // And level 7 plays: its first vehicle reaches the stop and the crowd walks in.
+    ASSERT_TRUE(GameController::IsPlaying());
+    ASSERT_TRUE(WaitStopped()) << "no vehicle reached the stop";
+    Press();
+    for (int i = 0; i < 600 && bus()->passengerCount == 0; ++i) Frames(1);
+    EXPECT_GT(bus()->passengerCount, 0) << "nobody boarded";
+    Release();
+    // Whatever asks for them, two reloads on consecutive frames leave the second scene its world.
+    for (int i = 0; i < 2; ++i) {
+        engine::SceneManager::LoadScene("Main");
+        Frames(1);
+    }
+    Frames(2);
+    EXPECT_TRUE(engine::GameObject::Find("busStop0")) << "the reloaded scene has no stops";
+    EXPECT_EQ(engine::Log::Count(engine::LogLevel::Warning), warningsBefore);
 }
 
 }  // namespace
