@@ -1,12 +1,27 @@
 #pragma once
 // BusBlow: the swell state of an over-filled vehicle. VehicleMovement writes `scl` as the vehicle
 // fills past half of its capacity; each BoxBlow on a body face reads it and bends its mesh.
+//
+// While swollen, the bent faces are drawn as one mesh (`swell`, a renderer on the body in the
+// body's space) in place of one draw per face: after the faces' Update it merges those that
+// share the first one's material state and colour, and hides their own renderers. A face that
+// comes loose (a burst gives every face a body of its own), is destroyed or hidden, or whose
+// material differs is drawn by its own renderer again; when the swell ends (a burst) every face is.
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "vehicles/AnimationCurve.h"
 
+namespace engine {
+class MeshRenderer;
+class MeshFilter;
+}  // namespace engine
+
 namespace vehicles {
+
+class BoxBlow;
 
 class BusBlow : public engine::Component {
     RS_COMPONENT(BusBlow)
@@ -21,6 +36,17 @@ public:
     float scl = 0.f;      // current swell, world units at the face centre
     float maxScl = 1.f;   // swell at exactly the capacity
     bool isActive = false;  // set when the swell starts; cleared by an explosion
+    // The merged faces' renderer (disabled while nothing is merged), with a MeshFilter beside it;
+    // set on the template. None: each face draws itself.
+    engine::Ref<engine::MeshRenderer> swell;
+
+    void LateUpdate() override;
+
+private:
+    void ShowFaces();  // gives the hidden faces back their own renderers
+    std::vector<engine::Ref<BoxBlow>> faces_;  // the vehicle's bending faces, found once
+    std::vector<engine::Ref<engine::MeshRenderer>> hidden_;  // faces whose drawing the swell took
+    uint64_t merged_ = 0;  // signature of what the swell mesh shows
 };
 
 // (x - a) / (b - a) clamped to [0, 1]; 0 when a = b.

@@ -250,6 +250,13 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
     Bend(rear, blow, vehicles::BoxBlowType::R);
     GameObject* far = Box("SideFar", body, {0.f, floorY + H / 2.f, zFar}, {L + 2 * kWall, H, kWall}, pal.body, true, true);
     Bend(far, blow, vehicles::BoxBlowType::B);
+    // The bent faces drawn as one mesh while swollen (BusBlow), in the body's space.
+    GameObject* swell = Node("Swell", body);
+    swell->AddComponent<engine::MeshFilter>(std::make_shared<engine::Mesh>("Swell"));
+    auto* swellRenderer = swell->AddComponent<engine::MeshRenderer>(pal.body);
+    swellRenderer->SetEnabled(false);
+    swell->tag = "NoExplosion";
+    blow->swell = swellRenderer;
     // Window band and wheel arches' trim on the road side (the side the camera sees).
     int panes = std::max(2, static_cast<int>(L / 1.1f));
     float paneW = L / panes;

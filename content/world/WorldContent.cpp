@@ -243,7 +243,14 @@ GameObject* MakeLounger(const std::string& name) {
 
 // ---- Building sets --------------------------------------------------------------------------
 
-void Reg(const std::string& path, Resources::Factory f) { Resources::RegisterTemplate(path, std::move(f)); }
+// A scenery template: its renderers are merged by the renderer wherever copies stand still.
+void Reg(const std::string& path, Resources::Factory f) {
+    Resources::RegisterTemplate(path, [f = std::move(f)] {
+        GameObject* root = f();
+        MarkStatic(root);
+        return root;
+    });
+}
 
 // Names of the templates of each building set, in the order the catalogue lists them.
 struct SetNames {
@@ -684,6 +691,7 @@ void BuildRoute(GameObject* builder) {
         Draw(models, EnvironmentSpawner::RiverModelName, RiverSurface(), Baked());
         Draw(models, EnvironmentSpawner::TrainRailModelName, RailSurface(), Baked());
     }
+    MarkStatic(route);
 }
 
 GameObject* RootNamed(engine::Scene& scene, const std::string& name) {
@@ -800,7 +808,7 @@ void RegisterWorld() {
     Reg("Environments/Beach", [] {
         return MakeEnvironment({"Beach", Hex(0xD9BF7E), Hex(0xC9AE6E)}, EEnvironmentType::BEACH);
     });
-    Reg("World/Flock", [] { return MakeFlock(); });
+    Resources::RegisterTemplate("World/Flock", [] { return MakeFlock(); });  // flies: not scenery
 }
 
 void BuildWorld(engine::Scene& scene) {

@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "world/CurveObj.h"
+#include "world/ObjectMover.h"
 
 namespace content::world {
 
@@ -104,6 +105,16 @@ GameObject* CurveShape(GameObject* parent, const std::string& name, const std::v
     curve->UpdateMesh();
     go->AddComponent<engine::MeshRenderer>(material);
     return go;
+}
+
+void MarkStatic(GameObject* root) {
+    if (!root) return;
+    for (engine::MeshRenderer* r : root->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        bool moves = false;
+        for (engine::Transform* t = r->transform(); t && !moves; t = t->parent())
+            moves = t->gameObject()->GetComponent<ObjectMover>() != nullptr;
+        r->staticBatching = !moves;
+    }
 }
 
 }  // namespace content::world

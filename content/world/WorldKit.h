@@ -47,6 +47,11 @@ engine::GameObject* Volume(engine::GameObject* parent, const std::string& name, 
 engine::GameObject* GroundSlab(engine::GameObject* parent, const std::string& name, float x0, float x1, float z0,
                                float z1, float topY, float thickness = 0.8f);
 
+// Flags every renderer under `root` for static batching (the renderer merges a section's
+// scenery into one draw per render state), except those on or under an ObjectMover: they move
+// in play.
+void MarkStatic(engine::GameObject* root);
+
 // Tree and lamp shapes made of CurveObj rings.
 engine::GameObject* CurveShape(engine::GameObject* parent, const std::string& name,
                                const std::vector<glm::vec2>& keys, int edges, const engine::MaterialPtr& material,

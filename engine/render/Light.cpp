@@ -30,6 +30,7 @@ float RenderSettings::fogEndDistance = 160.f;
 bool RenderSettings::shadows = false;
 float RenderSettings::shadowDistance = 40.f;
 float RenderSettings::shadowStrength = 0.65f;
+float RenderSettings::staticBatchCell = 60.f;
 
 void RenderSettings::Reset() {
     ambientMode = AmbientMode::Trilight;
@@ -44,6 +45,7 @@ void RenderSettings::Reset() {
     shadows = false;
     shadowDistance = 40.f;
     shadowStrength = 0.65f;
+    staticBatchCell = 60.f;
 }
 
 }  // namespace engine

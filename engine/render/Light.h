@@ -42,6 +42,10 @@ struct RenderSettings {
     static bool shadows;
     static float shadowDistance;
     static float shadowStrength;
+    // Ground cells of static batching (MeshRenderer::staticBatching): world units in x and z,
+    // cells centred on multiples of it (a route whose stops are this far apart gets one cell per
+    // section).
+    static float staticBatchCell;
     static void Reset();  // back to the bright casual defaults
 };
 

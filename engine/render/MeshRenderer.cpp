@@ -15,7 +15,11 @@ MeshPtr MeshFilter::mesh() {
 }
 
 MeshRenderer::MeshRenderer(const MeshRenderer& o)
-    : Component(o), sharedMaterials(o.sharedMaterials), castShadows(o.castShadows), receiveShadows(o.receiveShadows) {}
+    : Component(o),
+      sharedMaterials(o.sharedMaterials),
+      castShadows(o.castShadows),
+      receiveShadows(o.receiveShadows),
+      staticBatching(o.staticBatching) {}
 
 MeshRenderer::~MeshRenderer() { detail::Registry<MeshRenderer>::Remove(this); }
 

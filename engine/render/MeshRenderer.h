@@ -39,6 +39,10 @@ public:
     std::vector<MaterialPtr> sharedMaterials;
     bool castShadows = false;
     bool receiveShadows = false;
+    // Scenery that stays put: the renderer merges it with its neighbours of the same render
+    // state into one mesh per ground cell (StaticBatcher). Moving it twice takes it out for good;
+    // hiding, destroying or recolouring it is seen at once.
+    bool staticBatching = false;
 
     MaterialPtr sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials.front(); }
     void SetSharedMaterial(MaterialPtr m);
@@ -61,6 +65,14 @@ public:
     void OnDisable() override;
 
 private:
+    friend class StaticBatcher;
+    struct BatchState {
+        uint64_t worldVersion = 0;  // the transform's when last merged
+        uint64_t stamp = 0;         // the batcher's frame mark while merged
+        uint32_t subMeshes = 0;     // which sub-meshes the batches draw (with a current stamp)
+        int moves = 0;
+        bool evicted = false;       // moved: drawn on its own from now on
+    } batchState_;
     // Slot i holds this renderer's own instance when sharedMaterials[i] is owned_[i]; a
     // material written back into the slot by game code is shared again and gets a new instance.
     std::vector<const Material*> owned_;

@@ -209,6 +209,17 @@ void Renderer::BuildFrame(int width, int height) {
     for (Camera* c : Camera::allCameras())
         if (c->isActiveAndEnabled()) cams.push_back(c);
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    // Static scenery: merge what changed, cells in view first.
+    {
+        std::vector<Frustum> seen;
+        for (Camera* c : cams) seen.emplace_back(c->projectionMatrix() * c->worldToCameraMatrix());
+        batcher_.Update([&](const Bounds& b) {
+            for (const Frustum& f : seen)
+                if (f.Visible(b)) return true;
+            return false;
+        });
+    }
+    stats_.staticBatches = 0;
     frame_.views.resize(cams.size());
     for (size_t i = 0; i < cams.size(); ++i) BuildView(cams[i], frame_.views[i]);
 
@@ -297,6 +308,11 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
         MeshFilter* f = r->filter();
         if (!f || !f->sharedMesh || f->sharedMesh->vertexCount() == 0) continue;
         const Mesh& mesh = *f->sharedMesh;
+        // Merged scenery is drawn (and culled) by its cell's batch below.
+        bool allBatched = r->staticBatching;
+        for (int s = 0; allBatched && s < mesh.subMeshCount(); ++s)
+            allBatched = mesh.GetTriangles(s).empty() || batcher_.IsBatched(r, s);
+        if (allBatched && r->staticBatching) continue;
         const glm::mat4& m = r->transform()->localToWorldMatrix();
         if (frustumCulling && !frustum.Visible(mesh.bounds().Transformed(m))) {
             culled += mesh.subMeshCount();
@@ -305,7 +321,7 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
         const bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
         float depth = glm::dot(glm::vec3(m[3]) - view.position, view.forward);
         for (int s = 0; s < mesh.subMeshCount(); ++s) {
-            if (mesh.GetTriangles(s).empty()) continue;
+            if (mesh.GetTriangles(s).empty() || (r->staticBatching && batcher_.IsBatched(r, s))) continue;
             const Material* mat = r->MaterialForSubMesh(s);
             uint32_t first = static_cast<uint32_t>(scratch.size());
             scratch.push_back({m, mat->color, glm::vec4(mat->emission, r->receiveShadows ? 1.f : 0.f)});
@@ -313,6 +329,21 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
                              mat->renderQueue, depth, first, 1});
             ++stats_.renderers;
         }
+    }
+
+    // Merged scenery: one item per cell and render state, in world space (colour in the vertices).
+    for (const StaticBatcher::Batch* b : batcher_.batches()) {
+        if (frustumCulling && !frustum.Visible(b->bounds)) {
+            culled += b->members;
+            continue;
+        }
+        uint32_t first = static_cast<uint32_t>(scratch.size());
+        scratch.push_back({glm::mat4(1.f), glm::vec4(1.f), glm::vec4(b->emission, b->receiveShadows ? 1.f : 0.f)});
+        float depth = glm::dot(b->bounds.center - view.position, view.forward);
+        items.push_back({&b->mesh, 0, b->material, b->stateKey, false, b->castShadows, b->material->renderQueue, depth,
+                         first, 1});
+        stats_.renderers += b->members;
+        ++stats_.staticBatches;
     }
 
     // Particles: one item per system; billboards face this camera.
@@ -426,6 +457,7 @@ void Renderer::CountStats() {
     // BuildView counted this frame's drawn and culled renderers into stats_; carry them over.
     s.culled = stats_.culled;
     s.renderers = stats_.renderers;
+    s.staticBatches = stats_.staticBatches;
     s.cameras = static_cast<int>(frame_.views.size());
     for (auto& v : frame_.views) {
         for (auto* list : {&v.opaque, &v.transparent})

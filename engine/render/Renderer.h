@@ -3,8 +3,9 @@
 // renderers, particle systems and text labels, culls them against each camera's frustum, and
 // groups them into draw batches; a backend then issues the batches.
 //
-// Batching: opaque draws are grouped by (mesh, sub-mesh, material render state, mirrored,
-// casts shadows);
+// Batching: scenery flagged staticBatching is merged per ground cell and render state
+// (StaticBatcher); other opaque draws are grouped by (mesh, sub-mesh, material render state,
+// mirrored, casts shadows);
 // colour and emission travel per instance, so hundreds of passengers with their own material
 // instances cost one instanced draw per mesh. Transparent draws are sorted back to front and
 // neighbours with the same key are merged. Each particle system is one instanced draw, all text
@@ -23,6 +24,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/StaticBatcher.h"
 #include "engine/ui/UIDrawList.h"
 
 namespace engine {
@@ -101,6 +103,7 @@ public:
         int uiDrawCalls = 0;
         int overlayDrawCalls = 0;  // developer overlay meshes (0 unless the tools are shown)
         int cameras = 0;
+        int staticBatches = 0;  // merged scenery draws (counted in meshDrawCalls too)
         int64_t triangles = 0;
         int frames = 0;  // frames rendered since the renderer was installed
     };
@@ -111,6 +114,7 @@ public:
 
     const Stats& stats() const { return stats_; }
     const RenderFrame& frame() const { return frame_; }
+    const StaticBatcher& staticBatcher() const { return batcher_; }
     bool frustumCulling = true;
 
     // The renderer installed in the current runtime (null when none).
@@ -128,6 +132,7 @@ private:
     void CountStats();
     RenderFrame frame_;
     Stats stats_;
+    StaticBatcher batcher_;
 };
 
 class NullRenderer final : public Renderer {};

@@ -1,7 +1,10 @@
 // Load, swell, colour and explosion of a vehicle, counted by AddPassenger.
 #include "vehicles_fixture.h"
 
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "vehicles/BoxBlow.h"
 #include "vehicles/BusBlow.h"
 
 namespace {
@@ -41,6 +44,63 @@ TEST_F(LoadTest, SwellStartsPastHalfAndIsFullAtCapacity) {
     EXPECT_FALSE(bus->blow->isActive);
     EXPECT_EQ(bus->stopIdx, 0);
     EXPECT_TRUE(bus->transform()->Find("Roof")->gameObject()->GetComponent<engine::Rigidbody>());
+}
+
+TEST_F(LoadTest, SwollenFacesDrawAsOneMeshInTheVehicleColourUntilTheBurst) {
+    auto* renderer = rt.AddSystem<engine::NullRenderer>();
+    engine::GameObject* camGo = engine::GameObject::Create("Camera");
+    camGo->transform()->SetPosition(bus->transform()->position() + glm::vec3(0.f, 12.f, 16.f));
+    camGo->transform()->LookAt(bus->transform()->position());
+    camGo->AddComponent<engine::Camera>();
+    std::vector<vehicles::BoxBlow*> faces = bus->GetComponentsInChildren<vehicles::BoxBlow>();
+    ASSERT_GE(faces.size(), 4u);
+    // Draws of the vehicle's body faces and of the swell mesh in this frame.
+    auto bodyDraws = [&] {
+        int n = 0;
+        for (const engine::DrawBatch& b : renderer->frame().views.at(0).opaque)
+            n += b.mesh->name.rfind("GridCube", 0) == 0 || b.mesh->name.rfind("Swell", 0) == 0;
+        return n;
+    };
+    for (int i = 0; i < 25; ++i) bus->AddPassenger(MakePassenger());
+    Frame();
+    ASSERT_TRUE(bus->blow->isActive);
+    engine::MeshRenderer* swell = bus->blow->swell.get();
+    ASSERT_NE(swell, nullptr);
+    EXPECT_TRUE(swell->enabled());
+    size_t faceVertices = 0;
+    for (auto* f : faces) {
+        EXPECT_FALSE(f->GetComponent<engine::MeshRenderer>()->enabled()) << f->gameObject()->name;
+        faceVertices += f->mesh->vertices().size();
+    }
+    const engine::MeshPtr merged = swell->filter()->sharedMesh;
+    EXPECT_EQ(static_cast<size_t>(merged->vertexCount()), faceVertices);
+    EXPECT_EQ(bodyDraws(), 1);
+    // The merged mesh stands where the faces do: its world box holds every bent face's box.
+    const engine::Bounds all = swell->bounds();
+    for (auto* f : faces) {
+        const engine::Bounds b = f->GetComponent<engine::MeshRenderer>()->bounds();
+        EXPECT_TRUE(all.Contains(b.min() + glm::vec3(1e-3f)) && all.Contains(b.max() - glm::vec3(1e-3f)))
+            << f->gameObject()->name;
+    }
+    // More aboard: the bulge grows and the colour reddens on the mesh the swell draws.
+    const uint64_t version = merged->version();
+    const glm::vec4 colourBefore = swell->sharedMaterial()->color;
+    for (int i = 0; i < 10; ++i) bus->AddPassenger(MakePassenger());
+    Frame();
+    EXPECT_NE(merged->version(), version);
+    EXPECT_NE(swell->sharedMaterial()->color, colourBefore);
+    EXPECT_EQ(swell->sharedMaterial()->color, faces.front()->GetComponent<engine::MeshRenderer>()->sharedMaterial()->color);
+    EXPECT_EQ(bodyDraws(), 1);
+    // The burst: every face is a loose body drawn by itself again.
+    for (int i = 0; i < 6; ++i) bus->AddPassenger(MakePassenger());
+    ASSERT_TRUE(GameController::IsGameOver());
+    Frame();
+    EXPECT_FALSE(swell->enabled());
+    for (auto* f : faces) {
+        EXPECT_TRUE(f->GetComponent<engine::MeshRenderer>()->enabled()) << f->gameObject()->name;
+        EXPECT_NE(f->GetComponent<engine::Rigidbody>(), nullptr);
+    }
+    EXPECT_EQ(bodyDraws(), static_cast<int>(faces.size()));
 }
 
 TEST_F(LoadTest, ColourMovesFromThresholdToCapacity) {

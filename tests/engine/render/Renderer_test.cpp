@@ -2,6 +2,8 @@
 // and the camera's conversions.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/epsilon.hpp>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
@@ -105,6 +107,134 @@ TEST_F(SceneFixture, BatchesSplitByMeshStateAndMirroringAndSkipCulled) {
     auto* r = multi->AddComponent<MeshRenderer>(lit);
     r->sharedMaterials.push_back(unlit);
     EXPECT_EQ(Frame().meshDrawCalls, 7);
+}
+
+namespace {
+
+// A static prop with a mesh of its own (each building, stop and tree is one).
+GameObject* Prop(const char* name, const glm::vec3& at, const MaterialPtr& mat, glm::vec3 size = glm::vec3(1.f)) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    go->AddComponent<MeshFilter>(Primitives::Box(size));
+    go->AddComponent<MeshRenderer>(mat)->staticBatching = true;
+    return go;
+}
+
+// The merged scenery batch drawn with `state` in view 0 (null when none).
+const DrawBatch* SceneryBatch(const Renderer& r, int nth = 0) {
+    for (const DrawBatch& b : r.frame().views.at(0).opaque)
+        if (b.mesh->name == "StaticBatch" && nth-- == 0) return &b;
+    return nullptr;
+}
+
+bool HasColour(const Mesh& m, const glm::vec4& c) {
+    for (const glm::vec4& v : m.colors())
+        if (glm::all(glm::epsilonEqual(v, c, 1e-5f))) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(SceneFixture, StaticSceneryMergesPerCellAndRenderStateAndFollowsTheSceneGraph) {
+    cam->transform()->SetPosition({60, 30, -220});  // sees both cells: x around 0 and 120
+    auto red = std::make_shared<Material>("Red", glm::vec4(1, 0, 0, 1));
+    auto blue = std::make_shared<Material>("Blue", glm::vec4(0, 0, 1, 1));
+    auto glow = std::make_shared<Material>("Glow", glm::vec4(1, 1, 0, 1));
+    glow->unlit = true;
+    auto glass = std::make_shared<Material>("Glass", glm::vec4(1, 1, 1, 0.5f));
+    glass->transparent = true;
+    // Cell 0: five unique meshes in two materials of one state, one unlit; cell 2 (x = 120): two.
+    std::vector<GameObject*> cell0;
+    for (int i = 0; i < 5; ++i) cell0.push_back(Prop("house", {i * 4.f - 8.f, 0, 10}, i % 2 ? red : blue, {1, 1.f + i, 1}));
+    GameObject* lamp = Prop("lamp", {0, 0, 14}, glow);
+    Prop("far1", {118, 0, 10}, red);
+    Prop("far2", {122, 0, 10}, blue, {2, 2, 2});
+    // Not merged: a transparent prop (depth sorted) and an unflagged one.
+    Prop("window", {2, 1, 8}, glass);
+    CreatePrimitive(PrimitiveType::Sphere, "ball", nullptr, red)->transform()->SetPosition({-2, 1, 8});
+
+    const auto& s = Frame();
+    EXPECT_EQ(s.staticBatches, 3);  // cell 0 lit, cell 0 unlit, cell 2 lit
+    EXPECT_EQ(s.meshDrawCalls, 3 + 2);
+    EXPECT_EQ(s.renderers, 10);
+    const DrawBatch* b = SceneryBatch(*renderer);
+    ASSERT_NE(b, nullptr);
+    // The material colour is in the merged vertices; the instance is white at the origin.
+    const InstanceData& inst = renderer->frame().views[0].instances[b->firstInstance];
+    EXPECT_EQ(inst.color, glm::vec4(1.f));
+    EXPECT_EQ(inst.model, glm::mat4(1.f));
+
+    // Cell 0's lit batch: five boxes.
+    const int box = Primitives::Box()->vertexCount();
+    auto cell0Lit = [&]() -> const Mesh* {
+        for (int k = 0; const DrawBatch* d = SceneryBatch(*renderer, k); ++k)
+            if (d->material->unlit == false && d->mesh->bounds().center.x < 60.f) return d->mesh.get();
+        return nullptr;
+    };
+    ASSERT_NE(cell0Lit(), nullptr);
+    EXPECT_EQ(cell0Lit()->vertexCount(), 5 * box);
+    EXPECT_TRUE(HasColour(*cell0Lit(), {1, 0, 0, 1}));
+    EXPECT_TRUE(HasColour(*cell0Lit(), {0, 0, 1, 1}));
+
+    // Recoloured through its own material instance: the next frame shows it, still one draw.
+    cell0[0]->GetComponent<MeshRenderer>()->material()->color = {0, 1, 0, 1};
+    EXPECT_EQ(Frame().staticBatches, 3);
+    EXPECT_TRUE(HasColour(*cell0Lit(), {0, 1, 0, 1}));
+    // Hidden, then destroyed: gone from the merged mesh.
+    cell0[1]->SetActive(false);
+    Frame();
+    EXPECT_EQ(cell0Lit()->vertexCount(), 4 * box);
+    Destroy(cell0[2]);
+    Frame();
+    EXPECT_EQ(cell0Lit()->vertexCount(), 3 * box);
+    cell0[1]->SetActive(true);
+    Frame();
+    EXPECT_EQ(cell0Lit()->vertexCount(), 4 * box);
+    // The last unlit member hidden: its batch goes.
+    lamp->SetActive(false);
+    EXPECT_EQ(Frame().staticBatches, 2);
+    lamp->SetActive(true);
+
+    // Placed once after it was first drawn: merged again where it now stands.
+    cell0[3]->transform()->SetPosition({-10, 0, 20});
+    Frame();
+    EXPECT_EQ(cell0Lit()->vertexCount(), 4 * box);
+    EXPECT_GE(cell0Lit()->bounds().max().z, 20.4f);
+    EXPECT_EQ(renderer->staticBatcher().evicted(), 0);
+    // Moving on: it leaves batching and draws on its own, at its place.
+    cell0[3]->transform()->SetPosition({-10, 0, 24});
+    const auto& moved = Frame();
+    EXPECT_EQ(renderer->staticBatcher().evicted(), 1);
+    EXPECT_EQ(cell0Lit()->vertexCount(), 3 * box);
+    EXPECT_EQ(moved.staticBatches, 3);
+    EXPECT_EQ(moved.meshDrawCalls, 3 + 2 + 1);
+    bool drawnAlone = false;
+    for (const InstanceData& i : renderer->frame().views[0].instances) drawnAlone |= i.model[3] == glm::vec4(-10, 0, 24, 1);
+    EXPECT_TRUE(drawnAlone);
+
+    // Out of view: the whole cell is culled with its members counted.
+    cam->transform()->SetPosition({120, 5, -20});
+    cam->transform()->SetEulerAngles({0, 0, 0});
+    const auto& far = Frame();
+    EXPECT_GE(far.culled, 4);
+}
+
+TEST_F(SceneFixture, MergedMirroredSceneryKeepsItsFrontFaces) {
+    auto lit = std::make_shared<Material>("Lit");
+    GameObject* a = Prop("a", {0, 0, 0}, lit);
+    a->transform()->SetLocalScale({-1, 1, 1});
+    Frame();
+    const DrawBatch* b = SceneryBatch(*renderer);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->mirrored);
+    // Every merged triangle's face normal agrees with its vertices' normals (outward).
+    const Mesh& m = *b->mesh;
+    const auto& t = m.GetTriangles(0);
+    ASSERT_EQ(t.size(), 36u);
+    for (size_t i = 0; i < t.size(); i += 3) {
+        const glm::vec3 &p0 = m.vertices()[t[i]], &p1 = m.vertices()[t[i + 1]], &p2 = m.vertices()[t[i + 2]];
+        EXPECT_GT(glm::dot(glm::cross(p1 - p0, p2 - p0), m.normals()[t[i]]), 0.f) << "triangle " << i / 3;
+    }
 }
 
 TEST_F(SceneFixture, ParticlesTextAndUICountTheirDraws) {

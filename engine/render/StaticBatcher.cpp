@@ -1,0 +1,212 @@
+#include "engine/render/StaticBatcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderRegistry.h"
+
+namespace engine {
+
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    // 64-bit FNV-style step with a multiply-xorshift finish per value: order matters, which is
+    // what a signature of an ordered member list wants.
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+}
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+uint64_t gStamp = 0;  // process-wide, so renderers of two runtimes never share a frame's mark
+
+}  // namespace
+
+size_t StaticBatcher::KeyHash::operator()(const Key& k) const {
+    uint64_t h = Mix(Mix(static_cast<uint64_t>(k.cx), static_cast<uint64_t>(k.cz)), k.stateKey);
+    for (uint32_t e : k.emission) h = Mix(h, e);
+    return static_cast<size_t>(Mix(h, (k.cast ? 2u : 0u) | (k.receive ? 1u : 0u)));
+}
+
+StaticBatcher::~StaticBatcher() = default;
+
+bool StaticBatcher::IsBatched(const MeshRenderer* r, int subMesh) const {
+    const auto& st = r->batchState_;
+    return stamp_ != 0 && st.stamp == stamp_ && subMesh < 32 && (st.subMeshes >> subMesh & 1u);
+}
+
+void StaticBatcher::Update(const std::function<bool(const Bounds&)>& visible) {
+    Collect();
+    // Visible cells first, then the rest, within the frame's vertex budget (one cell always).
+    size_t spent = 0;
+    bool first = true;
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto& [key, c] : cells_) {
+            if (c.signature == c.mergedSignature) continue;
+            if ((pass == 0) != visible(c.batch.bounds)) continue;
+            if (!first && spent + c.vertices > kMergeBudget) continue;
+            MergeCell(c);
+            spent += c.vertices;
+            first = false;
+        }
+    // Ready cells draw their members; the others leave them to the renderer's usual path.
+    ready_.clear();
+    for (auto& [key, c] : cells_) {
+        if (c.signature != c.mergedSignature || !c.batch.mesh) continue;
+        ready_.push_back(&c.batch);
+        for (const Member& m : c.members) {
+            auto& st = m.renderer->batchState_;
+            if (st.stamp != stamp_) {
+                st.stamp = stamp_;
+                st.subMeshes = 0;
+            }
+            st.subMeshes |= 1u << m.subMesh;
+        }
+    }
+    // A stable order (the map's is not): by render state, then cell.
+    std::sort(ready_.begin(), ready_.end(), [](const Batch* a, const Batch* b) {
+        if (a->stateKey != b->stateKey) return a->stateKey < b->stateKey;
+        if (a->bounds.center.x != b->bounds.center.x) return a->bounds.center.x < b->bounds.center.x;
+        return a->bounds.center.z < b->bounds.center.z;
+    });
+}
+
+void StaticBatcher::Collect() {
+    stamp_ = ++gStamp;
+    for (auto& [key, c] : cells_) {
+        c.live = false;
+        c.signature = 0;
+        c.members.clear();
+    }
+    const float cell = std::max(1.f, RenderSettings::staticBatchCell);
+    for (MeshRenderer* r : detail::Registry<MeshRenderer>::List()) {
+        if (!r->staticBatching || r->batchState_.evicted || !r->isActiveAndEnabled()) continue;
+        MeshFilter* f = r->filter();
+        if (!f || !f->sharedMesh || f->sharedMesh->vertexCount() == 0) continue;
+        const Mesh& mesh = *f->sharedMesh;
+        bool opaque = true;
+        for (int s = 0; s < mesh.subMeshCount() && opaque; ++s) opaque = !r->MaterialForSubMesh(s)->transparent;
+        if (!opaque) continue;
+        // A member may be placed once after it is first seen (a re-merge); a second move means
+        // it moves: it leaves batching for good.
+        Transform* t = r->transform();
+        auto& st = r->batchState_;
+        if (st.worldVersion != t->worldVersion()) {
+            if (st.worldVersion != 0 && ++st.moves >= 2) {
+                st.evicted = true;
+                ++evicted_;
+                continue;
+            }
+            st.worldVersion = t->worldVersion();
+        }
+        const glm::vec3 at = glm::vec3(t->localToWorldMatrix() * glm::vec4(mesh.bounds().center, 1.f));
+        Key key{static_cast<int64_t>(std::lround(at.x / cell)), static_cast<int64_t>(std::lround(at.z / cell)), 0, {},
+                r->castShadows, r->receiveShadows};
+        for (int s = 0; s < mesh.subMeshCount() && s < 32; ++s) {
+            if (mesh.GetTriangles(s).empty()) continue;
+            const Material* mat = r->MaterialForSubMesh(s);
+            key.stateKey = mat->stateKey();
+            key.emission[0] = Bits(mat->emission.x);
+            key.emission[1] = Bits(mat->emission.y);
+            key.emission[2] = Bits(mat->emission.z);
+            Cell& c = cells_[key];
+            if (!c.live) {
+                c.live = true;
+                c.batch.material = mat;
+                c.batch.stateKey = key.stateKey;
+                c.batch.emission = mat->emission;
+                c.batch.castShadows = key.cast;
+                c.batch.receiveShadows = key.receive;
+                c.vertices = 0;
+            }
+            uint64_t h = Mix(c.signature, r->instanceId());
+            h = Mix(h, mesh.id());
+            h = Mix(h, mesh.version());
+            h = Mix(h, static_cast<uint64_t>(s));
+            h = Mix(h, t->worldVersion());
+            for (int k = 0; k < 4; ++k) h = Mix(h, Bits(mat->color[k]));
+            c.signature = h;
+            c.members.push_back({r, s});
+            c.vertices += static_cast<size_t>(mesh.vertexCount());
+        }
+    }
+    // Cells left with no member are dropped (their merged mesh freed).
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        if (!it->second.live) it = cells_.erase(it);
+        else ++it;
+    }
+    // Unmerged cells need their box for the visibility order of the merge.
+    for (auto& [key, c] : cells_) {
+        if (c.signature == c.mergedSignature) continue;
+        bool any = false;
+        for (const Member& m : c.members) {
+            Bounds b = m.renderer->filter()->sharedMesh->bounds().Transformed(m.renderer->transform()->localToWorldMatrix());
+            if (!any) c.batch.bounds = b;
+            else c.batch.bounds.Encapsulate(b);
+            any = true;
+        }
+    }
+}
+
+void StaticBatcher::MergeCell(Cell& c) {
+    std::vector<glm::vec3> pos, nrm;
+    std::vector<glm::vec4> col;
+    std::vector<uint32_t> tris;
+    pos.reserve(c.vertices);
+    nrm.reserve(c.vertices);
+    col.reserve(c.vertices);
+    for (const Member& m : c.members) {
+        const Mesh& mesh = *m.renderer->filter()->sharedMesh;
+        const Material* mat = m.renderer->MaterialForSubMesh(m.subMesh);
+        const glm::mat4& w = m.renderer->transform()->localToWorldMatrix();
+        const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(w)));
+        const bool mirrored = glm::determinant(glm::mat3(w)) < 0.f;
+        // Only the vertices this sub-mesh uses, in first-use order.
+        static std::vector<uint32_t> remap;
+        remap.assign(mesh.vertices().size(), UINT32_MAX);
+        const auto& src = mesh.GetTriangles(m.subMesh);
+        const bool hasN = mesh.normals().size() == mesh.vertices().size();
+        const bool hasC = mesh.colors().size() == mesh.vertices().size();
+        auto index = [&](uint32_t v) {
+            uint32_t& slot = remap[v];
+            if (slot == UINT32_MAX) {
+                slot = static_cast<uint32_t>(pos.size());
+                pos.push_back(glm::vec3(w * glm::vec4(mesh.vertices()[v], 1.f)));
+                glm::vec3 nv = n * (hasN ? mesh.normals()[v] : glm::vec3(0, 1, 0));
+                float len = glm::length(nv);
+                nrm.push_back(len > 1e-12f ? nv / len : glm::vec3(0, 1, 0));
+                col.push_back((hasC ? mesh.colors()[v] : glm::vec4(1.f)) * mat->color);
+            }
+            return slot;
+        };
+        for (size_t i = 0; i + 2 < src.size(); i += 3) {
+            uint32_t a = index(src[i]), b = index(src[i + 1]), d = index(src[i + 2]);
+            // A mirrored member's triangles turn round in world space: keep fronts clockwise.
+            if (mirrored) tris.insert(tris.end(), {a, d, b});
+            else tris.insert(tris.end(), {a, b, d});
+        }
+    }
+    if (!c.batch.mesh) c.batch.mesh = std::make_shared<Mesh>("StaticBatch");
+    Mesh& out = *c.batch.mesh;
+    out.Clear();
+    out.SetVertices(std::move(pos));
+    out.SetNormals(std::move(nrm));
+    out.SetColors(std::move(col));
+    out.SetTriangles(std::move(tris));
+    out.RecalculateBounds();
+    c.batch.bounds = out.bounds();
+    c.batch.members = static_cast<int>(c.members.size());
+    c.mergedSignature = c.signature;
+    ++merges_;
+}
+
+}  // namespace engine

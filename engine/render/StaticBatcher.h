@@ -1,0 +1,89 @@
+#pragma once
+// StaticBatcher: the renderer's merging of scenery that does not move. Opaque mesh renderers
+// with `staticBatching` set are merged, per cell of the ground grid (RenderSettings::
+// staticBatchCell world units in x and z, cells centred on its multiples) and per render key
+// (material state, emission, shadow switches), into one world-space mesh whose vertex colours
+// carry the material colour: a section of buildings, stops, trees and ground in any number of
+// materials is one draw per key.
+//
+// The scene graph keeps its meaning: a member that is deactivated, disabled, destroyed, given
+// another mesh, material or colour, or whose mesh is rewritten, changes its cell's signature and
+// the cell is merged again (from the live members only). A member that moves leaves batching for
+// good and is drawn on its own from then on (so a prop that starts moving costs one re-merge,
+// not one per frame). Transparent sub-meshes are never merged (they need their depth sort).
+// Re-merging is spread over frames (kMergeBudget vertices a frame, visible cells first); a cell
+// waiting for its turn draws its members one by one as before, so nothing is ever missing.
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+class MeshRenderer;
+
+class StaticBatcher {
+public:
+    // Vertices merged per frame at most (past the first cell of the frame): about a millisecond.
+    static constexpr size_t kMergeBudget = 60000;
+
+    struct Batch {
+        MeshPtr mesh;                        // world space; vertex colours = mesh colour x material colour
+        Bounds bounds;                       // world box of the members
+        const Material* material = nullptr;  // render state (a member's material: valid this frame)
+        uint32_t stateKey = 0;
+        glm::vec3 emission{0.f};
+        bool castShadows = false, receiveShadows = false;
+        int members = 0;  // renderer sub-meshes merged in
+    };
+
+    // Sorts this frame's live flagged renderers into cells, re-merges cells whose content
+    // changed (within the budget; `visible` says which cell boxes any camera sees) and marks the
+    // renderers drawn through a batch (IsBatched) until the next call.
+    void Update(const std::function<bool(const Bounds&)>& visible);
+    // The merged batches of this frame (cells whose merge is current).
+    const std::vector<const Batch*>& batches() const { return ready_; }
+    // Whether sub-mesh `subMesh` of `r` is drawn through a batch this frame (the renderer skips
+    // it then).
+    bool IsBatched(const MeshRenderer* r, int subMesh) const;
+    // Renderers that moved and so left batching for good (stats and tests).
+    int evicted() const { return evicted_; }
+    int merges() const { return merges_; }  // cell merges done since the start
+
+    ~StaticBatcher();
+
+private:
+    struct Member {
+        MeshRenderer* renderer;
+        int subMesh;
+    };
+    struct Cell {
+        Batch batch;
+        uint64_t signature = 0, mergedSignature = 0;
+        std::vector<Member> members;
+        size_t vertices = 0;
+        bool live = false;
+    };
+    struct Key {
+        int64_t cx, cz;
+        uint32_t stateKey;
+        uint32_t emission[3];
+        bool cast, receive;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    void Collect();
+    void MergeCell(Cell& c);
+
+    std::unordered_map<Key, Cell, KeyHash> cells_;
+    std::vector<const Batch*> ready_;
+    uint64_t stamp_ = 0;  // this frame's mark on the renderers it batches
+    int evicted_ = 0, merges_ = 0;
+};
+
+}  // namespace engine
