@@ -294,3 +294,32 @@ TEST(RunReportScenario, ALevelWithNoVehicleIsLostNotStalled) {
     }
     content::SetAssetsDir("");  // the next sessions read the shipped data again
 }
+
+// The autoplay policies change what the player does at the stop, seen in the report.
+TEST(RunReportScenario, PoliciesShowInTheCountsAtRelease) {
+    auto first = [](float fill, float reaction, bool share) {
+        Options o = Headless(2);
+        o.autoplay = true;
+        o.levels = 1;
+        o.startLevel = 2;  // 51 passengers for two buses of 30
+        o.fillMin = o.fillMax = fill;
+        o.reactionS = reaction;
+        o.fillShare = share;
+        GameSession s(o, FreshDir("policy"));
+        std::string error;
+        EXPECT_TRUE(s.Start(error)) << error;
+        while (s.Step()) {
+        }
+        s.Finish();
+        const auto& levels = s.report().levels();
+        return levels.empty() || levels[0].departures.empty() ? DepartureRecord{} : levels[0].departures[0];
+    };
+    const DepartureRecord low = first(0.3f, 0.f, false);
+    ASSERT_GT(low.atRelease, 0);
+    EXPECT_LT(low.atRelease, 15) << "aiming at 30 % of 30";
+    // Its share: 51 waiting over 60 free seats is 0.85 of each bus, 26 of the first (the player
+    // lets go a moment early for those still running in).
+    EXPECT_GE(first(0.3f, 0.f, true).atDeparture, 26);
+    // Half a second late at about a dozen boarding a second.
+    EXPECT_GE(first(0.3f, 0.5f, false).atRelease, low.atRelease + 3);
+}
