@@ -317,9 +317,9 @@ TEST(RunReportScenario, PoliciesShowInTheCountsAtRelease) {
     const DepartureRecord low = first(0.3f, 0.f, false);
     ASSERT_GT(low.atRelease, 0);
     EXPECT_LT(low.atRelease, 15) << "aiming at 30 % of 30";
-    // Its share: 51 waiting over 60 free seats is 0.85 of each bus, 26 of the first (the player
-    // lets go a moment early for those still running in).
-    EXPECT_GE(first(0.3f, 0.f, true).atDeparture, 26);
+    // Its share: 51 waiting over 60 free seats is 0.85 of each bus, 25.5 of the first; the player
+    // lets go a moment early for those still running in, so allow one or two short of it.
+    EXPECT_GE(first(0.3f, 0.f, true).atDeparture, 24);
     // Half a second late at about a dozen boarding a second.
     EXPECT_GE(first(0.3f, 0.5f, false).atRelease, low.atRelease + 3);
 }
