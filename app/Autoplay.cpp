@@ -15,6 +15,7 @@
 #include "engine/ui/UISystem.h"
 #include "game/GameController.h"
 #include "engine/render/MeshRenderer.h"
+#include "passengers/People.h"
 #include "passengers/PeopleSpawner.h"
 #include "vehicles/VehicleMovement.h"
 #include "vehicles/VehicleSpawner.h"
@@ -29,6 +30,9 @@ constexpr int kReactionFrames = 30;
 constexpr size_t kRateWindow = 10;
 // Frames of holding without anyone boarding after which the player lets go (1.5 s).
 constexpr int kStallFrames = 90;
+// Units the waiting crowd must close in on the vehicle, all told, over that time to count as
+// still coming.
+constexpr float kStillComing = 0.5f;
 // Crossroad: seconds of margin a player keeps before a car per point of fill it would not aim
 // for (greed is the same trait on both kinds of level: 0.93 keeps 0.18 s, 0.85 keeps 0.3 s).
 constexpr float kMarginPerFill = 1.5f;
@@ -157,6 +161,14 @@ void Autoplay::HoldWhile(bool want) {
     }
 }
 
+float Autoplay::WaitingGap(const glm::vec3& at) const {
+    float sum = 0.f;
+    if (auto* people = passengers::PeopleSpawner::Instance())
+        for (const auto& p : people->peopleList)
+            if (p && !p->insideVehicle) sum += glm::distance(p->transform()->position(), at);
+    return sum;
+}
+
 void Autoplay::PlayVehicle() {
     auto* spawner = vehicles::VehicleSpawner::Instance();
     vehicles::VehicleMovement* bus = spawner ? spawner->currentBus.get() : nullptr;
@@ -225,12 +237,26 @@ void Autoplay::PlayVehicle() {
     if (bus->passengerCount != lastCount_) {
         lastCount_ = bus->passengerCount;
         stallFrames_ = 0;
+        stallGap_ = -1.f;
     } else if (held_) {
         ++stallFrames_;
     }
     // With nobody aboard yet the crowd may still be on its way: wait longer before giving up.
-    const bool stalled = stallFrames_ > (bus->passengerCount > 0 ? kStallFrames : 4 * kStallFrames);
-    const bool wantMore = !stalled && (allFit || expected < static_cast<float>(target));
+    bool stalled = stallFrames_ > (bus->passengerCount > 0 ? kStallFrames : 4 * kStallFrames);
+    if (stalled) {
+        // Someone still walking in (slowly, from far off) is not a stall; someone pressing
+        // against a wall is.
+        const float gap = WaitingGap(bus->transform()->position());
+        if (stallGap_ < 0.f || gap < stallGap_ - kStillComing) {
+            stallGap_ = gap;
+            stallFrames_ = 0;
+            stalled = false;
+        }
+    }
+    // The share is a floor on the count itself: a player who must carry it does not trust the
+    // last few still running in to make it up.
+    const bool wantMore = !stalled && (allFit || expected < static_cast<float>(target) ||
+                                       bus->passengerCount < std::min(shareCount_, bus->capacity - 1));
     HoldWhile(wantMore && GameController::PeopleCount > 0);
 }
 

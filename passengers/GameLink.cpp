@@ -47,6 +47,7 @@ bool IsPlaying() { return GameController::IsPlaying(); }
 LevelType CurrentLevelType() { return GameController::currentLevelType; }
 int CurrentEnvChild() { return GameController::CurrentEnvChild; }
 void AddPeopleCount(int delta) { GameController::PeopleCount += delta; }
+int PeopleCount() { return GameController::PeopleCount; }
 
 bool IsPointerOverUI() {
     if (GameController* gc = Now().controller.get()) return gc->IsPointerOverUI();

@@ -20,6 +20,8 @@ LevelType CurrentLevelType();
 int CurrentEnvChild();
 // Adds `delta` to the passengers still to be carried in the level.
 void AddPeopleCount(int delta);
+// The passengers still to be carried in the level.
+int PeopleCount();
 bool IsPointerOverUI();
 // The game controller's vehicle spawner, else the scene's one; null when neither exists.
 vehicles::VehicleSpawner* BusSpawner();

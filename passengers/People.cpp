@@ -29,6 +29,9 @@ namespace passengers {
 namespace {
 // A passenger within this distance (world units) of its waypoint target has arrived.
 constexpr float kArriveDistance = 0.1f;
+// World height below which a waiting passenger has fallen off the ground for good (the ground
+// is at 0, the lanes at -0.4, the canal floor lower still).
+constexpr float kFallenBelowY = -3.f;
 }  // namespace
 
 std::string People::skinId() const { return skin ? skin->id : std::string(); }
@@ -69,6 +72,9 @@ void People::Update() {
     }
 
     if (!m_CanMove || !link::IsPlaying()) return;
+    // Fallen off the walkable ground (into the water, down a gap beside a vehicle): a passenger
+    // who can never board would leave the level unwinnable, so it rejoins the crowd.
+    if (!insideVehicle && transform()->position().y < kFallenBelowY) RejoinCrowd();
     VehicleSpawner* vs = busSpawner.get();
     if (!vs || !vs->isBusStopped()) return;
 
@@ -132,6 +138,21 @@ void People::Update() {
     if (goToBusStop) MoveToPos();
 }
 
+void People::RejoinCrowd() {
+    ResetBools();
+    goToBusStop = false;
+    // Spread along the waiting area's width so that several rescued in a row do not stack.
+    static int rescued = 0;
+    const float dx = static_cast<float>((rescued++ % 9) - 4) * 0.6f;
+    transform()->SetPosition(PeopleSpawner::SpawnPosition + glm::vec3(dx, 0.f, 0.f));
+    if (rb) {
+        rb->SetVelocity(glm::vec3(0.f));
+        rb->SetAngularVelocity(glm::vec3(0.f));
+    }
+    IsBridge = link::CurrentLevelType() == LevelType::Bridge;
+    Log::Warning("passengers", "a passenger fell off the ground and rejoined the crowd");
+}
+
 void People::MoveToPos() {
     if (hasSeatPos && currentDoor && !currentDoor->isOpen) hasSeatPos = false;
     WalkTowards(targetPos);
@@ -145,7 +166,10 @@ void People::WalkTowards(const glm::vec3& target) {
     if (glm::length2(flat) > 1e-8f) tf->LookAt(tf->position() + flat);
     if (!rb) return;
     if (rb->isKinematic()) rb->SetIsKinematic(false);
-    rb->SetVelocity(tf->forward() * speed);
+    float pace = 1.f;
+    // Walking in to board: the crush at the doors of a filling vehicle slows the whole crowd.
+    if (!insideVehicle && !goToBusStop && spawner) pace = spawner->BoardingPace();
+    rb->SetVelocity(tf->forward() * (speed * pace));
 }
 
 glm::vec3 People::AtOwnHeight(const glm::vec3& p) const { return {p.x, transform()->position().y, p.z}; }

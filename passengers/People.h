@@ -98,6 +98,8 @@ public:
 
 private:
     void MoveToPos();
+    // Puts a passenger that fell off the ground back at the waiting area.
+    void RejoinCrowd();
     void WalkTowards(const glm::vec3& target);
     void KillMove();
     glm::vec3 AtOwnHeight(const glm::vec3& p) const;

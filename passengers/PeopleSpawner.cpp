@@ -243,4 +243,54 @@ const std::vector<GameObject*>& PeopleSpawner::BridgeTargets() {
     return bridgeTargets_;
 }
 
+namespace {
+// Seconds of boarding history the rate is measured over.
+constexpr float kRateWindowS = 0.25f;
+// 1/s: how fast the pace follows what the measured rate asks for, down and up.
+constexpr float kSlowDownPerS = 12.f;
+constexpr float kSpeedUpPerS = 3.f;
+// Most the pace may be asked to grow by at once (the rate measured may be a lull).
+constexpr float kMaxPaceStep = 1.25f;
+// The pace never exceeds 1 - this x how far the fill is into the squeeze.
+constexpr float kFillPaceDrop = 0.7f;
+// Walkers never slow below this share of their speed (they would stand in the doorway).
+constexpr float kSlowestPace = 0.08f;
+}  // namespace
+
+void PeopleSpawner::Update() {
+    vehicles::VehicleSpawner* vs = link::BusSpawner();
+    vehicles::VehicleMovement* bus = vs ? vs->currentBus.get() : nullptr;
+    const bool boarding = bus && bus->type == BusType::In && bus->isStopped() && !bus->isDoorsClosed && bus->capacity > 0;
+    if (!boarding || bus != paceBus_.get()) {
+        paceBus_ = boarding ? bus : nullptr;
+        boarded_.clear();
+        pace_ = 1.f;
+        if (!boarding) return;
+    }
+    const float now = engine::Time::time();
+    boarded_.emplace_back(now, bus->passengerCount);
+    while (boarded_.size() > 2 && boarded_[1].first <= now - kRateWindowS) boarded_.erase(boarded_.begin());
+    const float seats = static_cast<float>(bus->capacity);
+    const float fill = static_cast<float>(bus->passengerCount) / seats;
+    if (squeezeFrom >= 1.f || fill < squeezeFrom || bus->passengerCount + link::PeopleCount() <= bus->capacity) {
+        pace_ = 1.f;
+        return;
+    }
+    const float span = now - boarded_.front().first;
+    if (span < kRateWindowS * 0.5f) return;  // too little history to judge by yet
+    const float rate = static_cast<float>(boarded_.back().second - boarded_.front().second) / span;
+    const float t = std::clamp((fill - squeezeFrom) / (1.f - squeezeFrom), 0.f, 1.f);
+    const float allowed = seats * (squeezeRateFrom + (squeezeRateFull - squeezeRateFrom) * t);
+    // The flow follows the walkers' pace, so the pace that gives the allowed rate is about the
+    // present pace scaled by allowed / measured. Slowing is prompt (a surge must not get in) and
+    // speeding up gentle (a crowd bunched at a door would surge again); a cap that falls with the
+    // fill keeps the pace from running ahead of the measurement.
+    const float ratio = rate > 1e-3f ? allowed / rate : kMaxPaceStep;
+    const float cap = 1.f - kFillPaceDrop * t;
+    const float wanted = std::clamp(pace_ * std::min(ratio, kMaxPaceStep), kSlowestPace, cap);
+    const float k = std::min(1.f, engine::Time::deltaTime() * (wanted < pace_ ? kSlowDownPerS : kSpeedUpPerS));
+    pace_ += (wanted - pace_) * k;
+}
+
+
 }  // namespace passengers

@@ -30,6 +30,19 @@ public:
 
     std::vector<engine::Ref<engine::GameObject>> personPfs;  // one template per section look
     float speed = 8.f;   // walking speed handed to every passenger, world units per second
+    // The crush at the door. Once the vehicle being boarded is past `squeezeFrom` of its
+    // capacity, the crowd walking in is slowed so that boarding runs no faster than
+    // `squeezeRateFrom` capacities per second there, falling linearly to `squeezeRateFull` at
+    // full: the last seats fill at a pace a player watching the swell can time the release to,
+    // whatever the doors and the crowd (a three-door bus behind a bridge fills three times faster
+    // than a one-door minibus). Off when everyone still waiting fits (nothing left to risk).
+    float squeezeFrom = 1.f;
+    float squeezeRateFrom = 1.f;
+    float squeezeRateFull = 1.f;
+    // The factor on every boarding walker's speed this frame (1 = unhindered).
+    float BoardingPace() const { return pace_; }
+    // Steers the factor from the boarding rate measured over the last frames.
+    void Update() override;
     float spawnX = 0.f;  // centre of the current waiting area
     float spawnY = 0.6f; // height every passenger is placed at
     float spawnZ = 0.5f;
@@ -73,6 +86,12 @@ private:
     std::vector<engine::GameObject*> bridgeTargets_;
     int bridgeTargetsFrame_ = -1;
     static engine::Ref<PeopleSpawner> instance_;
+
+private:
+    float pace_ = 1.f;
+    engine::Ref<vehicles::VehicleMovement> paceBus_;
+    // (game seconds, count aboard) over the last frames of the vehicle being boarded.
+    std::vector<std::pair<float, int>> boarded_;
 };
 
 }  // namespace passengers

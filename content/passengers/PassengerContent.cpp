@@ -199,6 +199,9 @@ void BuildPassengers(Scene&) {
     GameObject* go = GameObject::Create("PeopleSpawner");
     auto* spawner = go->AddComponent<passengers::PeopleSpawner>();
     spawner->speed = kPassengerWalkSpeed;
+    spawner->squeezeFrom = kSqueezeFrom;
+    spawner->squeezeRateFrom = kSqueezeRateFrom;
+    spawner->squeezeRateFull = kSqueezeRateFull;
     for (int i = 0; i < kPassengerLookCount; ++i)
         if (GameObject* tpl = Resources::Load("Passengers/Person" + std::to_string(i))) spawner->personPfs.push_back(tpl);
 }

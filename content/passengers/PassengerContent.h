@@ -49,6 +49,13 @@ constexpr float kPassengerDrag = 4.f;
 // Walking speed (units per second) the scene's spawner hands every passenger. At 5 a 30-seat
 // bus fills in about 1.3 s through its one door, slow enough to let go between two boarders.
 constexpr float kPassengerWalkSpeed = 5.f;
+// The squeeze at the door (PeopleSpawner): from the fill at which the vehicle starts to swell,
+// boarding is held to at most half a capacity per second, easing to 0.12 at full. A 30-seat bus
+// then takes its last seats one every 0.28 s, so a quick player's quarter-second-late release
+// lets one more in, not a rush; the second half of any vehicle takes about two seconds.
+constexpr float kSqueezeFrom = 0.5f;
+constexpr float kSqueezeRateFrom = 0.5f;
+constexpr float kSqueezeRateFull = 0.12f;
 constexpr float kPassengerFriction = 0.1f;
 
 }  // namespace content

@@ -225,6 +225,54 @@ TEST_F(Winnable, ReleaseAtNinetyPercentLetsOnlyTheDoorwayIn) {
     }
 }
 
+// The last seats fill at a pace a person can time: a player who lets go a quarter second after
+// the vehicle reaches 93 % of its seats does not burst it, on the fastest-filling vehicles (a
+// one-door minibus, a three-door bus fed by a bridge crowd, a boat, a train carriage with three
+// doors). With the crowd pouring at full pace to the end, the three-door bus took 20 more in that
+// quarter second.
+TEST_F(Winnable, AQuarterSecondLateReleaseAtNinetyThreePercentDoesNotBurst) {
+    for (int level : {2, 23, 7, 13}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TearDown();
+        SetUp();
+        StartLevel(level);
+        ASSERT_TRUE(WaitStopped());
+        vehicles::VehicleMovement* v = bus();
+        ASSERT_GT(GameController::PeopleCount + v->passengerCount, v->capacity) << "the crowd could not burst it";
+        const int target = static_cast<int>(0.93f * static_cast<float>(v->capacity) + 0.5f);
+        Press();
+        int frames = 0;
+        for (; frames < 1800 && v->passengerCount < target && !Over(); ++frames) Frames(1);
+        ASSERT_LT(frames, 1800) << "the vehicle never reached 93 %";
+        const int atDecision = v->passengerCount;
+        Frames(15);  // the player's reaction time
+        Release();
+        Frames(240);
+        std::printf("level %d: capacity %d, %d at 93 %%, %d at departure\n", level, v->capacity, atDecision,
+                    v->passengerCount);
+        EXPECT_FALSE(GameController::IsGameOver());
+        EXPECT_LE(v->passengerCount, v->capacity);
+    }
+}
+
+// A waiting passenger that falls off the ground (here: dropped into the water beside the quay)
+// rejoins the crowd at the stop instead of leaving the level unwinnable.
+TEST_F(Winnable, APassengerWhoFallsOffTheGroundRejoinsTheCrowd) {
+    StartLevel(7);  // boats at a quay
+    ASSERT_TRUE(WaitStopped());
+    std::vector<passengers::People*> crowd = Waiting();
+    ASSERT_FALSE(crowd.empty());
+    passengers::People* fallen = crowd.front();
+    const glm::vec3 stop = passengers::PeopleSpawner::SpawnPosition;
+    fallen->transform()->SetPosition({stop.x, -6.f, -6.5f});
+    Frames(2);
+    EXPECT_GT(fallen->transform()->position().y, 0.f);
+    EXPECT_LT(glm::distance(fallen->transform()->position(), stop), 4.f) << "not back at the waiting area";
+    PlayCarefully(0.9f, 9000, [] {});
+    EXPECT_TRUE(GameController::IsLevelCompleted());
+    EXPECT_TRUE(Waiting().empty()) << Waiting().size() << " passengers left behind";
+}
+
 // A level whose vehicle cannot be spawned, or cannot reach the stop, ends as a loss with the lose
 // screen instead of leaving the player at an empty stop.
 TEST_F(Winnable, LevelWithoutAVehicleAtTheStopIsLost) {

@@ -43,7 +43,7 @@ TEST_P(Kinds, WonByLettingGoInTimeLostByABurst) {
     ASSERT_EQ(GameController::levelType(), c.kind);
     const int vehicles = static_cast<int>(spawner()->busList.size());
     ASSERT_GE(vehicles, 2);
-    EXPECT_TRUE(PlayToTheEnd(0.85f)) << "left: " << GameController::PeopleCount;
+    EXPECT_TRUE(PlayToTheEnd(0.9f)) << "left: " << GameController::PeopleCount;
     EXPECT_EQ(GameController::PeopleCount, 0);
     EXPECT_TRUE(HasEvent("LevelWin"));
     EXPECT_FALSE(HasEvent("LevelFail"));
@@ -97,7 +97,7 @@ TEST_F(MainScene, ARevivedTrainBringsTheNextCarriageAndCanStillBeWon) {
                 0.11f);
     for (int served = 0; served < 12 && GameController::IsPlaying(); ++served) {
         if (!WaitStopped()) break;
-        HoldUntil(spawner()->busList.size() == 1 ? 2.f : 0.85f, 1800);
+        HoldUntil(spawner()->busList.size() == 1 ? 2.f : 0.9f, 1800);
     }
     for (int i = 0; i < 600 && GameController::IsPlaying(); ++i) Frames(1);
     EXPECT_TRUE(GameController::IsLevelCompleted()) << "left: " << GameController::PeopleCount;
@@ -123,7 +123,7 @@ TEST_F(MainScene, ASaveAtLevel25OnATrainGroupPlaysAndEnds) {
     ASSERT_TRUE(WaitStopped()) << "no carriage came to the stop";
     for (int served = 0; served < 12 && GameController::IsPlaying(); ++served) {
         if (!WaitStopped()) break;
-        HoldUntil(spawner()->busList.size() == 1 ? 2.f : 0.85f, 1800);
+        HoldUntil(spawner()->busList.size() == 1 ? 2.f : 0.9f, 1800);
     }
     for (int i = 0; i < 600 && GameController::IsPlaying(); ++i) Frames(1);
     EXPECT_TRUE(GameController::IsLevelCompleted() || GameController::IsGameOver())
