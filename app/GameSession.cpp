@@ -25,6 +25,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/render/Renderer.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -353,6 +354,8 @@ bool GameSession::Step() {
     rt_->Frame(dt);
     platform_->Present();
     observer_->AfterFrame();
+    if (GameController::IsPlaying())
+        if (engine::Renderer* r = engine::Renderer::Current()) report_.AddPlayDrawCalls(r->stats().drawCalls);
     report_.AddFrame(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     ++frame_;
     if (fuzz_) fuzz_->AfterFrame(frame_);

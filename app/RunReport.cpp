@@ -52,6 +52,9 @@ std::string RunReport::ToJson(uint64_t seed, bool headless, const std::string& e
     j["headless"] = headless;
     j["frames"] = frames();
     j["frame_ms"] = {{"mean", MeanFrameMs()}, {"p50", Percentile(50)}, {"p99", Percentile(99)}, {"max", maxMs_}};
+    j["play_draw_calls"] = {
+        {"mean", playFrames_ ? static_cast<double>(drawSum_) / static_cast<double>(playFrames_) : 0.0},
+        {"max", drawMax_}};
     int wins = 0, losses = 0;
     auto arr = nlohmann::ordered_json::array();
     for (const LevelRecord& l : levels_) {

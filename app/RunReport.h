@@ -1,5 +1,6 @@
 #pragma once
 // The run summary written by --report: what was played and how long frames took.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ class RunReport {
 public:
     // Wall-clock milliseconds one frame took (simulation, drawing and presenting).
     void AddFrame(double ms);
+    // Draw calls the renderer issued in one frame of play.
+    void AddPlayDrawCalls(int calls) {
+        ++playFrames_;
+        drawSum_ += calls;
+        drawMax_ = std::max(drawMax_, calls);
+    }
     void AddLevel(const LevelRecord& l) { levels_.push_back(l); }
     const std::vector<LevelRecord>& levels() const { return levels_; }
     // Peak resident memory of the process so far, MB (0 where the platform does not say).
@@ -69,6 +76,8 @@ private:
     std::vector<double> bucketMax_;
     long frames_ = 0;
     double sumMs_ = 0, maxMs_ = 0;
+    long playFrames_ = 0, drawSum_ = 0;
+    int drawMax_ = 0;
     std::vector<LevelRecord> levels_;
 };
 

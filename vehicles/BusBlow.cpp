@@ -36,6 +36,7 @@ void BusBlow::ShowFaces() {
     hidden_.clear();
     if (swell) swell->SetEnabled(false);
     merged_ = 0;
+    layout_.clear();
 }
 
 void BusBlow::LateUpdate() {
@@ -80,15 +81,39 @@ void BusBlow::LateUpdate() {
         return;
     }
     if (sig == merged_) return;
-    std::vector<engine::Primitives::CombinePart> parts;
-    for (const Face& f : faces) parts.push_back({f.mesh, f.toSwell, glm::vec4(1.f)});
     auto* filter = swell->GetComponent<engine::MeshFilter>();
     if (!filter) return;
     // Rewritten in place (one GPU buffer, refreshed), never a new mesh per boarding.
     engine::MeshPtr mesh = filter->mesh();
-    *mesh = *engine::Primitives::Combine(parts, mesh->name);
-    mesh->MarkDynamic();
-    mesh->RecalculateBounds();
+    bool sameFaces = faces.size() == layout_.size();
+    for (size_t i = 0; sameFaces && i < faces.size(); ++i)
+        sameFaces = layout_[i].renderer == faces[i].renderer && layout_[i].vertices == faces[i].mesh->vertexCount() &&
+                    layout_[i].meshId == faces[i].mesh->id();
+    if (sameFaces && mesh->vertexCount() > 0) {
+        // The same faces bent further (or the body dipping): only positions and normals change.
+        auto& v = mesh->EditVertices();
+        auto& n = mesh->EditNormals();
+        size_t k = 0;
+        for (const Face& f : faces) {
+            const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(f.toSwell)));
+            const auto& fv = f.mesh->vertices();
+            const auto& fn = f.mesh->normals();
+            const bool hasN = fn.size() == fv.size();
+            for (size_t i = 0; i < fv.size() && k < v.size(); ++i, ++k) {
+                v[k] = glm::vec3(f.toSwell * glm::vec4(fv[i], 1.f));
+                if (k < n.size()) n[k] = hasN ? glm::normalize(nm * fn[i]) : glm::vec3(0, 1, 0);
+            }
+        }
+        mesh->MarkModified();
+    } else {
+        std::vector<engine::Primitives::CombinePart> parts;
+        for (const Face& f : faces) parts.push_back({f.mesh, f.toSwell, glm::vec4(1.f)});
+        *mesh = *engine::Primitives::Combine(parts, mesh->name);
+        mesh->MarkDynamic();
+        mesh->RecalculateBounds();
+        layout_.clear();
+        for (const Face& f : faces) layout_.push_back({f.renderer, f.mesh->vertexCount(), f.mesh->id()});
+    }
     // The first face's own material (the vehicle's colour instance): its colour changes show.
     swell->sharedMaterials = {faces.front().renderer->sharedMaterials.empty() ? engine::Material::Default()
                                                                                : faces.front().renderer->sharedMaterials[0]};

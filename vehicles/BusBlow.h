@@ -47,6 +47,12 @@ private:
     std::vector<engine::Ref<BoxBlow>> faces_;  // the vehicle's bending faces, found once
     std::vector<engine::Ref<engine::MeshRenderer>> hidden_;  // faces whose drawing the swell took
     uint64_t merged_ = 0;  // signature of what the swell mesh shows
+    struct Part {
+        engine::MeshRenderer* renderer;
+        int vertices;
+        uint64_t meshId;
+    };
+    std::vector<Part> layout_;  // the faces in the swell mesh, in order (an in-place rewrite keeps it)
 };
 
 // (x - a) / (b - a) clamped to [0, 1]; 0 when a = b.

@@ -71,6 +71,7 @@ public:
     // refits the bounds, so a swollen mesh is never culled by its old box).
     std::vector<glm::vec3>& EditVertices() { return vertices_; }
     std::vector<glm::vec4>& EditColors() { return colors_; }
+    std::vector<glm::vec3>& EditNormals() { return normals_; }
     void MarkModified() {
         ++version_;
         RecalculateBounds();

@@ -71,7 +71,14 @@ private:
         uint64_t stamp = 0;         // the batcher's frame mark while merged
         uint32_t subMeshes = 0;     // which sub-meshes the batches draw (with a current stamp)
         int moves = 0;
+        int parts = 0, batchedParts = 0;  // sub-meshes offered this frame / drawn by batches
         bool evicted = false;       // moved: drawn on its own from now on
+        // The cell a one-sub-mesh renderer went to, kept while nothing its key reads changes.
+        void* cell = nullptr;
+        uint64_t cellGeneration = 0, cellWorldVersion = 0;
+        const Material* cellMaterial = nullptr;
+        uint32_t cellState = 0;
+        glm::vec3 cellEmission{0.f};
     } batchState_;
     // Slot i holds this renderer's own instance when sharedMaterials[i] is owned_[i]; a
     // material written back into the slot by game code is shared again and gets a new instance.

@@ -304,15 +304,12 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
     int culled = 0;
 
     for (MeshRenderer* r : detail::Registry<MeshRenderer>::List()) {
+        // Merged scenery is drawn (and culled) by its cell's batch below (checked live this frame).
+        if (r->staticBatching && batcher_.IsFullyBatched(r)) continue;
         if (!r->isActiveAndEnabled()) continue;
         MeshFilter* f = r->filter();
         if (!f || !f->sharedMesh || f->sharedMesh->vertexCount() == 0) continue;
         const Mesh& mesh = *f->sharedMesh;
-        // Merged scenery is drawn (and culled) by its cell's batch below.
-        bool allBatched = r->staticBatching;
-        for (int s = 0; allBatched && s < mesh.subMeshCount(); ++s)
-            allBatched = mesh.GetTriangles(s).empty() || batcher_.IsBatched(r, s);
-        if (allBatched && r->staticBatching) continue;
         const glm::mat4& m = r->transform()->localToWorldMatrix();
         if (frustumCulling && !frustum.Visible(mesh.bounds().Transformed(m))) {
             culled += mesh.subMeshCount();

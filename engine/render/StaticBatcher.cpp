@@ -44,6 +44,11 @@ bool StaticBatcher::IsBatched(const MeshRenderer* r, int subMesh) const {
     return stamp_ != 0 && st.stamp == stamp_ && subMesh < 32 && (st.subMeshes >> subMesh & 1u);
 }
 
+bool StaticBatcher::IsFullyBatched(const MeshRenderer* r) const {
+    const auto& st = r->batchState_;
+    return stamp_ != 0 && st.stamp == stamp_ && st.parts > 0 && st.batchedParts == st.parts;
+}
+
 void StaticBatcher::Update(const std::function<bool(const Bounds&)>& visible) {
     Collect();
     // Visible cells first, then the rest, within the frame's vertex budget (one cell always).
@@ -68,8 +73,10 @@ void StaticBatcher::Update(const std::function<bool(const Bounds&)>& visible) {
             if (st.stamp != stamp_) {
                 st.stamp = stamp_;
                 st.subMeshes = 0;
+                st.batchedParts = 0;
             }
             st.subMeshes |= 1u << m.subMesh;
+            ++st.batchedParts;
         }
     }
     // A stable order (the map's is not): by render state, then cell.
@@ -87,7 +94,7 @@ void StaticBatcher::Collect() {
         c.signature = 0;
         c.members.clear();
     }
-    const float cell = std::max(1.f, RenderSettings::staticBatchCell);
+    const float cellSize = std::max(1.f, RenderSettings::staticBatchCell);
     for (MeshRenderer* r : detail::Registry<MeshRenderer>::List()) {
         if (!r->staticBatching || r->batchState_.evicted || !r->isActiveAndEnabled()) continue;
         MeshFilter* f = r->filter();
@@ -108,24 +115,43 @@ void StaticBatcher::Collect() {
             }
             st.worldVersion = t->worldVersion();
         }
-        const glm::vec3 at = glm::vec3(t->localToWorldMatrix() * glm::vec4(mesh.bounds().center, 1.f));
-        Key key{static_cast<int64_t>(std::lround(at.x / cell)), static_cast<int64_t>(std::lround(at.z / cell)), 0, {},
-                r->castShadows, r->receiveShadows};
-        for (int s = 0; s < mesh.subMeshCount() && s < 32; ++s) {
+        st.parts = 0;
+        const int subMeshes = std::min(mesh.subMeshCount(), 32);
+        for (int s = 0; s < subMeshes; ++s) {
             if (mesh.GetTriangles(s).empty()) continue;
             const Material* mat = r->MaterialForSubMesh(s);
-            key.stateKey = mat->stateKey();
-            key.emission[0] = Bits(mat->emission.x);
-            key.emission[1] = Bits(mat->emission.y);
-            key.emission[2] = Bits(mat->emission.z);
-            Cell& c = cells_[key];
+            Cell* cell = nullptr;
+            // One sub-mesh in the same place with the same material: last frame's cell.
+            if (subMeshes == 1 && st.cell && st.cellGeneration == generation_ && st.cellWorldVersion == t->worldVersion() &&
+                st.cellMaterial == mat && st.cellState == mat->stateKey() && st.cellEmission == mat->emission &&
+                static_cast<Cell*>(st.cell)->castShadows == r->castShadows &&
+                static_cast<Cell*>(st.cell)->receiveShadows == r->receiveShadows)
+                cell = static_cast<Cell*>(st.cell);
+            if (!cell) {
+                const glm::vec3 at = glm::vec3(t->localToWorldMatrix() * glm::vec4(mesh.bounds().center, 1.f));
+                Key key{static_cast<int64_t>(std::lround(at.x / cellSize)), static_cast<int64_t>(std::lround(at.z / cellSize)),
+                        mat->stateKey(), {Bits(mat->emission.x), Bits(mat->emission.y), Bits(mat->emission.z)},
+                        r->castShadows, r->receiveShadows};
+                cell = &cells_[key];
+                cell->castShadows = key.cast;
+                cell->receiveShadows = key.receive;
+                if (subMeshes == 1) {
+                    st.cell = cell;
+                    st.cellGeneration = generation_;
+                    st.cellWorldVersion = t->worldVersion();
+                    st.cellMaterial = mat;
+                    st.cellState = mat->stateKey();
+                    st.cellEmission = mat->emission;
+                }
+            }
+            Cell& c = *cell;
             if (!c.live) {
                 c.live = true;
                 c.batch.material = mat;
-                c.batch.stateKey = key.stateKey;
+                c.batch.stateKey = mat->stateKey();
                 c.batch.emission = mat->emission;
-                c.batch.castShadows = key.cast;
-                c.batch.receiveShadows = key.receive;
+                c.batch.castShadows = c.castShadows;
+                c.batch.receiveShadows = c.receiveShadows;
                 c.vertices = 0;
             }
             uint64_t h = Mix(c.signature, r->instanceId());
@@ -137,12 +163,17 @@ void StaticBatcher::Collect() {
             c.signature = h;
             c.members.push_back({r, s});
             c.vertices += static_cast<size_t>(mesh.vertexCount());
+            ++st.parts;
         }
     }
     // Cells left with no member are dropped (their merged mesh freed).
     for (auto it = cells_.begin(); it != cells_.end();) {
-        if (!it->second.live) it = cells_.erase(it);
-        else ++it;
+        if (!it->second.live) {
+            it = cells_.erase(it);
+            ++generation_;
+        } else {
+            ++it;
+        }
     }
     // Unmerged cells need their box for the visibility order of the merge.
     for (auto& [key, c] : cells_) {

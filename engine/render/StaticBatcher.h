@@ -49,6 +49,8 @@ public:
     // Whether sub-mesh `subMesh` of `r` is drawn through a batch this frame (the renderer skips
     // it then).
     bool IsBatched(const MeshRenderer* r, int subMesh) const;
+    // Whether every sub-mesh of `r` is drawn through batches this frame.
+    bool IsFullyBatched(const MeshRenderer* r) const;
     // Renderers that moved and so left batching for good (stats and tests).
     int evicted() const { return evicted_; }
     int merges() const { return merges_; }  // cell merges done since the start
@@ -66,6 +68,7 @@ private:
         std::vector<Member> members;
         size_t vertices = 0;
         bool live = false;
+        bool castShadows = false, receiveShadows = false;  // of its key
     };
     struct Key {
         int64_t cx, cz;
@@ -83,6 +86,7 @@ private:
     std::unordered_map<Key, Cell, KeyHash> cells_;
     std::vector<const Batch*> ready_;
     uint64_t stamp_ = 0;  // this frame's mark on the renderers it batches
+    uint64_t generation_ = 1;  // moves on when a cell is dropped (cached cell pointers go stale)
     int evicted_ = 0, merges_ = 0;
 };
 

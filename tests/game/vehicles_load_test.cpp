@@ -88,6 +88,12 @@ TEST_F(LoadTest, SwollenFacesDrawAsOneMeshInTheVehicleColourUntilTheBurst) {
     for (int i = 0; i < 10; ++i) bus->AddPassenger(MakePassenger());
     Frame();
     EXPECT_NE(merged->version(), version);
+    EXPECT_EQ(static_cast<size_t>(merged->vertexCount()), faceVertices);
+    for (auto* f : faces) {  // rewritten in place: still where the bent faces are
+        const engine::Bounds b = f->GetComponent<engine::MeshRenderer>()->bounds();
+        EXPECT_TRUE(swell->bounds().Contains(b.min() + glm::vec3(1e-3f)) && swell->bounds().Contains(b.max() - glm::vec3(1e-3f)))
+            << f->gameObject()->name;
+    }
     EXPECT_NE(swell->sharedMaterial()->color, colourBefore);
     EXPECT_EQ(swell->sharedMaterial()->color, faces.front()->GetComponent<engine::MeshRenderer>()->sharedMaterial()->color);
     EXPECT_EQ(bodyDraws(), 1);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/GameSession.h"
@@ -52,6 +53,10 @@ TEST(DrawCalls, EveryFrameOfPlayStaysWithinThirty) {
                     worstFrame = s.frame();
                 }
             }
+            // The run report carries the same figures (a windowed run writes the window's).
+            const auto j = nlohmann::json::parse(s.report().ToJson(o.seed, true));
+            EXPECT_EQ(j["play_draw_calls"]["max"].get<int>(), worst);
+            EXPECT_GT(j["play_draw_calls"]["mean"].get<double>(), 5.0);
             EXPECT_EQ(s.Finish(), 0);
         }
         std::filesystem::remove_all(dir);
