@@ -38,6 +38,13 @@ constexpr float kStillComing = 0.5f;
 constexpr float kMarginPerFill = 1.5f;
 // Units: how far a passenger must be past the crossing lane's far edge to be clear of a car.
 constexpr float kClearBeyondLane = 0.6f;
+// The game closes the doors only on a release after a hold of at least 0.3 s; a shorter one
+// leaves them open until someone else boards. A player who lets go to send a vehicle off holds
+// at least this long (frames: 0.35 s).
+constexpr int kCountingHoldFrames = 21;
+// After a release that left the doors open, how long the player waits for someone in the
+// doorway to board and shut them before holding again to close them (frames: 0.5 s).
+constexpr int kDoorsOpenPatienceFrames = 30;
 }  // namespace
 
 Autoplay::Autoplay(uint64_t seed, bool rewardedAvailable) : rewarded_(rewardedAvailable) {
@@ -63,7 +70,12 @@ float Autoplay::Uniform() {
 
 void Autoplay::Press(glm::vec2 at) {
     engine::Input::Queue({engine::PointerAction::Press, at});
+    if (!held_) pressFrame_ = engine::Time::frameCount();
     held_ = true;
+}
+
+bool Autoplay::HeldLongEnoughToClose() const {
+    return held_ && engine::Time::frameCount() - pressFrame_ >= kCountingHoldFrames;
 }
 
 void Autoplay::Release() {
@@ -148,8 +160,9 @@ void Autoplay::Unload(vehicles::VehicleMovement* bus) {
     HoldWhile(clear && GameController::PeopleCount > 0);
 }
 
-// Presses while `want` holds; once it stops, lets go (its reaction time late).
-void Autoplay::HoldWhile(bool want) {
+// Presses while `want` holds; once it stops, lets go (its reaction time late). At a boarding
+// vehicle the release waits until the hold counts, so that it closes the doors.
+void Autoplay::HoldWhile(bool want, bool boarding) {
     if (want) {
         if (!held_) {
             Press(FreeSpot());
@@ -157,7 +170,7 @@ void Autoplay::HoldWhile(bool want) {
         }
     } else if (held_) {
         if (reactionS > 0.f) letGoIn_ = reactionS;
-        else Release();
+        else if (!boarding || HeldLongEnoughToClose()) Release();
     }
 }
 
@@ -201,6 +214,7 @@ void Autoplay::PlayVehicle() {
         stallFrames_ = 0;
         letGoIn_ = -1.f;
         shareCount_ = 0;
+        openFrames_ = 0;
         if (share) {
             // Free seats here and in every vehicle still to come (their pre-boarded passengers
             // are not known yet).
@@ -212,10 +226,11 @@ void Autoplay::PlayVehicle() {
                           static_cast<int>(std::ceil(std::min(1.f, perSeat) * static_cast<float>(bus->capacity - bus->passengerCount) - 1e-4f));
         }
     }
-    // A decided release goes out once the reaction time has passed; until then the finger stays.
+    // A decided release goes out once the reaction time has passed and the hold counts; until
+    // then the finger stays.
     if (letGoIn_ >= 0.f) {
-        letGoIn_ -= engine::Time::deltaTime();
-        if (letGoIn_ <= 0.f) {
+        letGoIn_ = std::max(0.f, letGoIn_ - engine::Time::deltaTime());
+        if (letGoIn_ <= 0.f && (!held_ || HeldLongEnoughToClose())) {
             letGoIn_ = -1.f;
             if (held_) Release();
         }
@@ -257,7 +272,17 @@ void Autoplay::PlayVehicle() {
     // last few still running in to make it up.
     const bool wantMore = !stalled && (allFit || expected < static_cast<float>(target) ||
                                        bus->passengerCount < std::min(shareCount_, bus->capacity - 1));
-    HoldWhile(wantMore && GameController::PeopleCount > 0);
+    // The finger is up and the doors still stand open (a release that did not count: too short,
+    // or taken by a window or the skin shop; or a vehicle that came in at its target): once
+    // nobody has shut them for a moment, hold again just long enough for the release to count.
+    openFrames_ = held_ ? 0 : openFrames_ + 1;
+    if (!held_ && !wantMore && !bus->isDoorsClosed && GameController::PeopleCount > 0 &&
+        openFrames_ > kDoorsOpenPatienceFrames) {
+        Press(FreeSpot());
+        ++holds_;
+        return;
+    }
+    HoldWhile(wantMore && GameController::PeopleCount > 0, true);
 }
 
 void Autoplay::BeforeFrame() {

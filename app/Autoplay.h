@@ -54,7 +54,8 @@ private:
     bool TapButton(const std::vector<std::string>& names);
     glm::vec2 FreeSpot() const;
     void PlayVehicle();
-    void HoldWhile(bool want);
+    void HoldWhile(bool want, bool boarding = false);
+    bool HeldLongEnoughToClose() const;  // the current hold would close the doors on release
     void Unload(vehicles::VehicleMovement* bus);  // Crossroad levels
     bool AnswerScreen();
     bool MaybeTakeBoost();
@@ -76,6 +77,8 @@ private:
     // Sum of the waiting passengers' distances to the vehicle when the stall clock last started:
     // while the crowd keeps closing in, the player keeps holding (units).
     float stallGap_ = -1.f;
+    int pressFrame_ = 0;        // frame of the press that began the current hold
+    int openFrames_ = 0;        // frames the finger has been up at the open vehicle
     int lastLevelSeen_ = -1;
     bool decidedRewarded_ = false;
     bool takeRewarded_ = false;

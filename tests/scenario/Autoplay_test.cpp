@@ -1,0 +1,104 @@
+// The built-in player keeps to the game's touch rule: a release closes the doors only after a
+// hold of at least 0.3 s (a shorter one leaves them open until someone else boards). Its own
+// releases at a boarding vehicle always count, and doors it finds left open with its target
+// aboard it closes with a hold that counts, instead of waiting for ever.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/Autoplay.h"
+#include "app/GameSession.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "game/GameController.h"
+#include "passengers/People.h"
+#include "passengers/PeopleSpawner.h"
+#include "session_player.h"
+#include "vehicles/VehicleMovement.h"
+
+using namespace rushstop;
+using session_player::FreshDir;
+using session_player::Headless;
+using session_player::Player;
+
+namespace {
+
+// Level 2: two 30-seat buses for a crowd of 51, so the first bus never takes everyone.
+Options AtLevel2(uint64_t seed) {
+    Options o = Headless(seed);
+    o.startLevel = 2;
+    return o;
+}
+
+std::vector<passengers::People*> Waiting() {
+    std::vector<passengers::People*> out;
+    if (auto* ps = passengers::PeopleSpawner::Instance())
+        for (engine::Transform* c : ps->transform()->children())
+            if (auto* p = c->gameObject()->GetComponent<passengers::People>(); p && !p->insideVehicle) out.push_back(p);
+    return out;
+}
+
+}  // namespace
+
+// Aiming at 5 % of each bus, the flow reaches the target within a few frames of the press: the
+// player still holds until the release counts, so every departure's hold is at least 0.3 s and
+// the level ends (it used to let go after 0.2 s, which left the doors to the next boarding).
+TEST(AutoplayScenario, ReleasesAtABoardingVehicleAlwaysCount) {
+    Options o = AtLevel2(3);
+    o.autoplay = true;
+    o.levels = 1;
+    o.fillMin = o.fillMax = 0.05f;
+    GameSession s(o, FreshDir("autoplay-hold"));
+    std::string error;
+    ASSERT_TRUE(s.Start(error)) << error;
+    while (s.Step()) {
+    }
+    EXPECT_EQ(s.Finish(), 0) << "the run stalled";
+    ASSERT_EQ(s.report().levels().size(), 1u);
+    const LevelRecord& l = s.report().levels()[0];
+    EXPECT_NE(l.result, "stalled");
+    ASSERT_EQ(l.departures.size(), 2u);
+    for (const DepartureRecord& d : l.departures) {
+        SCOPED_TRACE("vehicle " + std::to_string(d.vehicle));
+        EXPECT_GE(d.holdS, 0.3) << "a release that does not close the doors";
+        EXPECT_LE(d.atRelease, 6) << "held far past a 5 % target";
+    }
+}
+
+// The bus stands open with its target aboard and the finger up after a hold too short to count,
+// and nobody else comes through the doors. A player sees the doors still open and holds again,
+// just long enough for the release to count: the doors close and the next bus comes.
+TEST(AutoplayScenario, DoorsLeftOpenAtTheTargetAreClosedWithAHoldThatCounts) {
+    Player p(AtLevel2(3), FreshDir("autoplay-open"));
+    ASSERT_TRUE(p.started);
+    p.StartLevel();
+    vehicles::VehicleMovement* bus = Player::Bus();
+    ASSERT_TRUE(bus);
+    // One passenger already inside the seats boards at once, without a hold.
+    std::vector<passengers::People*> crowd = Waiting();
+    ASSERT_GT(crowd.size(), 30u);
+    const glm::vec3 seat = bus->GetCloseSeatPos(bus->transform()->position());
+    crowd[0]->transform()->SetPosition({seat.x, crowd[0]->transform()->position().y, seat.z});
+    ASSERT_TRUE(p.Until([&] { return bus->passengerCount == 1; }, 60));
+    // A hold of 8 frames (0.13 s): nobody else gets near the doors in that time.
+    p.Press();
+    for (int i = 0; i < 8; ++i) p.s.Step();
+    p.Release();
+    for (int i = 0; i < 60; ++i) p.s.Step();
+    ASSERT_FALSE(bus->isDoorsClosed) << "the short hold closed the doors after all";
+    ASSERT_EQ(bus->passengerCount, 1);
+
+    // The built-in player takes over, aiming at 1 % (one passenger): its target is aboard.
+    Autoplay ap(3, false);
+    ap.minFill = ap.maxFill = 0.01f;
+    int frames = 0;
+    for (; frames < 60 * 10 && !bus->isDoorsClosed && GameController::IsPlaying(); ++frames) {
+        ap.BeforeFrame();
+        p.s.Step();
+    }
+    EXPECT_TRUE(bus->isDoorsClosed) << "the doors stayed open for " << frames << " frames";
+    EXPECT_EQ(ap.holds(), 1);
+    EXPECT_LE(bus->passengerCount, bus->capacity);
+    // And the level goes on: the second bus comes to the stop.
+    ASSERT_TRUE(p.Until([&] { return Player::Bus() != bus && Player::Loading(); }, 60 * 20));
+}
