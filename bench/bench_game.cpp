@@ -5,10 +5,14 @@
 // frame in play) where a frame's time goes: Bullet's broadphase, narrowphase (solid pairs and the
 // trigger fast path apart), solver and the rest of its step, our sync and write-back, contact
 // bookkeeping and callbacks, the game's Update, and the render phase (UI layout and batching).
+// Also the mean frame by state (in play, behind the end screens, the rest), the frames over the
+// 8 ms budget, and how often the UI passes laid the canvases out or rebuilt their node lists.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,11 +23,21 @@
 #include "engine/core/Runtime.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UISystem.h"
 #include "game/GameController.h"
 
 using namespace rushstop;
 
 namespace {
+
+// RS_BENCH_SLOW_FRAMES=1: every frame over 8 ms on stderr with where its time went.
+bool PrintSlowFrames() {
+    static const bool on = [] {
+        const char* v = std::getenv("RS_BENCH_SLOW_FRAMES");
+        return v && *v && *v != '0';
+    }();
+    return on;
+}
 
 struct Split {
     long frames = 0;
@@ -49,7 +63,12 @@ void RunAutoplay(benchmark::State& state, int levels, bool split) {
     double simSeconds = 0, wallSeconds = 0, p99 = 0, maxMs = 0;
     long frames = 0, playFrames = 0, drawSum = 0;
     int drawMax = 0, wins = 0, played = 0;
+    // Wall time by the state the frame began in (Playing, the end screens, the rest), and the
+    // frames over the 8 ms budget.
+    double playMs = 0, endMs = 0, otherMs = 0;
+    long playN = 0, endN = 0, otherN = 0, over8 = 0;
     Split busiest;
+    engine::UISystem::Counts uiCounts;  // of the last scene's UI system
     int run = 0;
     for (auto _ : state) {
         std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-bench-" +
@@ -80,10 +99,30 @@ void RunAutoplay(benchmark::State& state, int levels, bool split) {
                 before = {};
             }
             const bool playing = GameController::IsPlaying();
+            const bool ended = GameController::IsGameOver() || GameController::IsLevelCompleted();
             const int attempt = s.levels() ? s.levels()->levelsEnded() : 0;
             const auto f0 = std::chrono::steady_clock::now();
             if (!s.Step()) break;
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
+            over8 += ms > 8.0;
+            if (ms > 8.0 && PrintSlowFrames()) {
+                const auto& st = engine::Runtime::Get().lastFrameStats();
+                std::fprintf(stderr,
+                             "slow frame %ld (level %d, state %d): %.2f ms = starts %.2f, fixed %.2f, update %.2f, "
+                             "render %.2f, destroys %.2f, scene loads %.2f\n",
+                             static_cast<long>(s.frame()), GameController::Level, static_cast<int>(GameController::State()), ms,
+                             st.startMs, st.fixedMs, st.updateMs, st.renderMs, st.destroyMs, st.loadMs);
+            }
+            if (playing) {
+                playMs += ms;
+                ++playN;
+            } else if (ended) {
+                endMs += ms;
+                ++endN;
+            } else {
+                otherMs += ms;
+                ++otherN;
+            }
             engine::PhysicsWorld* after = engine::PhysicsWorld::Find();
             if (after != world) profiling = false;  // a fresh world (a test runtime): start again
             if (!playing || !engine::Runtime::Exists()) continue;
@@ -103,6 +142,8 @@ void RunAutoplay(benchmark::State& state, int levels, bool split) {
             before = after->phaseTimes();
         }
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (engine::Runtime::Exists())
+            if (auto* ui = engine::Runtime::Get().GetSystem<engine::UISystem>()) uiCounts = ui->counts();
         frames += s.frame();
         simSeconds += static_cast<double>(s.frame()) / 60.0;
         p99 = std::max(p99, s.report().Percentile(99));
@@ -125,6 +166,15 @@ void RunAutoplay(benchmark::State& state, int levels, bool split) {
     state.counters["levels_won"] = wins;
     state.counters["levels_played"] = played;
     state.counters["peak_rss_mb"] = RunReport::PeakRssMb();
+    state.counters["frames_over_8ms"] = static_cast<double>(over8);
+    state.counters["play_frame_ms"] = playN ? playMs / static_cast<double>(playN) : 0;
+    state.counters["end_screen_frame_ms"] = endN ? endMs / static_cast<double>(endN) : 0;
+    state.counters["end_screen_frames"] = static_cast<double>(endN);
+    state.counters["other_frame_ms"] = otherN ? otherMs / static_cast<double>(otherN) : 0;
+    // The UI passes (render and hit tests) that laid the canvases out, and those that rebuilt the
+    // node lists (of the last main scene).
+    state.counters["ui_layout_share"] = uiCounts.passes ? static_cast<double>(uiCounts.layouts) / static_cast<double>(uiCounts.passes) : 0;
+    state.counters["ui_rebuild_share"] = uiCounts.passes ? static_cast<double>(uiCounts.rebuilds) / static_cast<double>(uiCounts.passes) : 0;
     state.counters["play_draw_calls_max"] = drawMax;
     state.counters["play_draw_calls_mean"] = playFrames ? static_cast<double>(drawSum) / static_cast<double>(playFrames) : 0;
     if (split && busiest.frames > 0) {

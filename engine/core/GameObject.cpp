@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -42,9 +43,23 @@ GameObject* GameObject::CreateTemplate(const std::string& name) {
 bool GameObject::IsTemplate() const { return scene_ && !scene_->IsLive(); }
 
 bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = transform_; t; t = t->parent())
-        if (!t->gameObject()->activeSelf_) return false;
-    return true;
+    // Kept until the structure epoch moves (every activation, deactivation and re-parenting moves
+    // it): the crowd, the renderers and the UI ask this many times a frame.
+    if (activeEpoch_ == detail::gStructureEpoch) {
+#ifndef NDEBUG
+        bool fresh = true;
+        for (const Transform* t = transform_; t; t = t->parent())
+            if (!t->gameObject()->activeSelf_) fresh = false;
+        assert(fresh == activeCached_);
+#endif
+        return activeCached_;
+    }
+    bool on = true;
+    for (const Transform* t = transform_; t && on; t = t->parent())
+        if (!t->gameObject()->activeSelf_) on = false;
+    activeCached_ = on;
+    activeEpoch_ = detail::gStructureEpoch;
+    return on;
 }
 
 void GameObject::SetActive(bool on) {
@@ -194,6 +209,7 @@ GameObject* InstantiateAccess::Run(GameObject* source, Transform* parent, bool w
     copy->name = source->name + "(Clone)";
     bool wantActive = source->activeSelf();
     copy->activeSelf_ = false;
+    detail::StructureChanged();
 
     // Move into the destination scene.
     rt.RemoveRoot(copy);

@@ -154,6 +154,8 @@ private:
     Transform* transform_ = nullptr;
     Scene* scene_ = nullptr;
     bool activeSelf_ = true;
+    mutable bool activeCached_ = false;  // activeInHierarchy as of activeEpoch_
+    mutable uint64_t activeEpoch_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

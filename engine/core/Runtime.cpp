@@ -222,7 +222,9 @@ void Runtime::Frame(float dtIn) {
     ts.time += ts.deltaTime;
 
     Input::BeginFrame(ts.frameCount);
+    auto tStarts = Clock::now();
     FlushStarts();
+    stats_.startMs = MsSince(tStarts);
 
     // Fixed steps: game time in whole 0.02 s steps. The tiny epsilon keeps 1/60 s frames from
     // drifting a step late through rounding.
@@ -255,10 +257,14 @@ void Runtime::Frame(float dtIn) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
     stats_.renderMs = MsSince(tRender);
 
+    auto tEnd = Clock::now();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndOfFrame();
     FlushDestroys();
+    stats_.destroyMs = MsSince(tEnd);
+    auto tLoads = Clock::now();
     FlushSceneLoads();
     Compact();
+    stats_.loadMs = MsSince(tLoads);
     stats_.totalMs = MsSince(t0);
 }
 

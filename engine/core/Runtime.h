@@ -89,6 +89,9 @@ public:
     // Time spent in the last frame's phases, milliseconds (for the report).
     struct FrameStats {
         double fixedMs = 0, updateMs = 0, renderMs = 0, totalMs = 0;
+        double startMs = 0;    // the Starts pending at the frame's beginning
+        double destroyMs = 0;  // end of frame and the destroys
+        double loadMs = 0;     // scene loads asked during the frame
     };
     const FrameStats& lastFrameStats() const { return stats_; }
 

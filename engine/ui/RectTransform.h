@@ -68,10 +68,22 @@ public:
     // Internal: places the rectangle in `parentRect` (the parent's own-space rect) and writes the
     // Transform's local position.
     void ApplyLayout(const UIRect& parentRect);
+    // Increases whenever any RectTransform's anchors, pivot, position or size changes, so the UI
+    // system can tell a frame that needs a new layout from one that does not.
+    static uint64_t changes() { return changes_; }
 
 private:
     UIRect ParentRect() const;
     void Relayout();
+    // Counts a change when the placement differs from `before` (anchors, pivot, position, size).
+    struct State {
+        glm::vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    };
+    State Snapshot() const { return {anchorMin_, anchorMax_, pivot_, anchoredPosition_, sizeDelta_}; }
+    void CountChange(const State& before) const;
+    static inline uint64_t changes_ = 1;
+    mutable UIRect rect_;  // rect() as of changes_ == rectChanges_ and the structure epoch
+    mutable uint64_t rectChanges_ = 0, rectEpoch_ = 0;
     void AdoptTransformMoves() const;
 
     glm::vec2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f};

@@ -1,6 +1,10 @@
 #include "engine/ui/UISystem.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -14,15 +18,36 @@
 
 namespace engine {
 
-struct WalkState {
-    UIRect parentRect;
-    float alpha = 1.f;
-    bool blocks = true;
+namespace {
+
+// Extra screen-space scaling of pressed controls: p' = k * p + b, with the clip rect in effect.
+struct Geometry {
     glm::vec4 clip{-1e9f, -1e9f, 1e9f, 1e9f};
-    // Extra screen-space scaling of pressed controls: p' = k * p + b.
     float k = 1.f;
     glm::vec2 b{0.f};
 };
+
+bool CheckingLayout() {
+    static const bool on = [] {
+        const char* v = std::getenv("RS_CHECK_UI_CACHE");
+        return v && *v && *v != '0';
+    }();
+    return on;
+}
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    // FNV-1a over 64-bit words: a change in any input changes the signature (collisions are
+    // astronomically unlikely for the few hundred words of a canvas).
+    h ^= v;
+    return h * 0x100000001b3ull;
+}
+uint64_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+}  // namespace
 
 UISystem* UISystem::Instance() {
     if (!Runtime::Exists()) return nullptr;
@@ -55,13 +80,80 @@ void UISystem::SetSelected(Component* c) {
 // ---------------------------------------------------------------------------------------------
 // Layout and drawing
 
-void UISystem::LayoutIfStale() {
-    if (layoutFrame_ != Time::frameCount()) Layout();
+void UISystem::Rebuild(const std::vector<Canvas*>& list) {
+    ++counts_.rebuilds;
+    nodes_.clear();
+    comps_.clear();
+    canvasList_ = list;
+    for (Canvas* c : list) AddNodes(c->gameObject(), -1);
+    nodesEpoch_ = detail::gStructureEpoch;
+    laidOut_ = false;
+}
+
+void UISystem::AddNodes(GameObject* go, int parent) {
+    if (!go->activeSelf() || go->IsDestroyed()) return;
+    Node n{};
+    n.go = go;
+    n.tf = go->transform();
+    n.parent = parent;
+    n.first = static_cast<uint32_t>(comps_.size());
+    // One pass over the object's components per kind, in attachment order (as GetComponents).
+    auto collect = [&](auto* tag) -> uint32_t {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        uint32_t k = 0;
+        for (auto& c : go->components())
+            if (detail::ComponentCast<T>(c.get()) && !c->IsDestroyed()) {
+                comps_.push_back(c.get());
+                ++k;
+            }
+        return k;
+    };
+    n.groups = collect(static_cast<LayoutGroup*>(nullptr));
+    n.cgroups = collect(static_cast<CanvasGroup*>(nullptr));
+    n.selectables = collect(static_cast<Selectable*>(nullptr));
+    n.graphics = collect(static_cast<Graphic*>(nullptr));
+    n.rt = go->GetComponent<RectTransform>();
+    n.element = go->GetComponent<LayoutElement>();
+    n.mask = go->GetComponent<RectMask2D>();
+    const int self = static_cast<int>(nodes_.size());
+    nodes_.push_back(n);
+    for (Transform* c : n.tf->children()) AddNodes(c->gameObject(), self);
+}
+
+// Everything the rectangles and placements are made of that can change without moving the
+// structure epoch.
+uint64_t UISystem::Signature() const {
+    uint64_t h = 0xcbf29ce484222325ull;
+    h = Mix(h, RectTransform::changes());
+    h = Mix(h, static_cast<uint64_t>(Screen::width()) << 32 | static_cast<uint32_t>(Screen::height()));
+    for (const Node& n : nodes_) {
+        h = Mix(h, n.tf->worldVersion());
+        Component* const* c = comps_.data() + n.first;
+        for (uint32_t i = 0; i < n.groups; ++i, ++c) {
+            auto* g = static_cast<LayoutGroup*>(detail::ComponentCast<LayoutGroup>(*c));
+            h = Mix(h, g->enabled());
+            h = Mix(h, Bits(g->padding.left) ^ Bits(g->padding.right) << 32);
+            h = Mix(h, Bits(g->padding.top) ^ Bits(g->padding.bottom) << 32);
+            h = Mix(h, Bits(g->spacing) ^ static_cast<uint64_t>(g->childAlignment) << 32);
+            h = Mix(h, g->childControlWidth | g->childControlHeight << 1 | g->childForceExpandWidth << 2 |
+                           g->childForceExpandHeight << 3);
+        }
+        for (uint32_t i = 0; i < n.cgroups; ++i, ++c) h = Mix(h, (*c)->enabled());
+        for (uint32_t i = 0; i < n.selectables; ++i, ++c) {
+            auto* s = detail::ComponentCast<Selectable>(*c);
+            h = Mix(h, s->enabled() ? Bits(s->visualScale()) : 1);
+        }
+        for (uint32_t i = 0; i < n.graphics; ++i, ++c) h = Mix(h, (*c)->enabled());
+        if (n.element)
+            h = Mix(h, Bits(n.element->preferredWidth) ^ Bits(n.element->preferredHeight) << 32 ^
+                           static_cast<uint64_t>(n.element->ignoreLayout) << 63);
+        if (n.mask) h = Mix(h, n.mask->enabled());
+    }
+    return h;
 }
 
 void UISystem::Layout() {
-    layoutFrame_ = Time::frameCount();
-    order_.clear();
+    ++counts_.passes;
     std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
     std::vector<Canvas*> list;
     for (auto& r : canvases_)
@@ -69,80 +161,134 @@ void UISystem::Layout() {
     std::stable_sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
         return a->sortingOrder < b->sortingOrder || (a->sortingOrder == b->sortingOrder && a->enableOrder_ < b->enableOrder_);
     });
-    for (Canvas* c : list) {
-        c->Fit();
-        WalkState st;
-        // The canvas's own placement: its parent rect is the zero rect at the screen origin.
-        Walk(c->gameObject(), st);
+    for (Canvas* c : list) c->Fit();
+    if (nodesEpoch_ != detail::gStructureEpoch || list != canvasList_) Rebuild(list);
+    // The controls' tints first: a control that stopped being interactable drops its press (and
+    // so its press scale) before the signature reads it.
+    for (const Node& n : nodes_) {
+        Component* const* c = comps_.data() + n.first + n.groups + n.cgroups;
+        for (uint32_t k = 0; k < n.selectables; ++k, ++c)
+            if ((*c)->enabled()) detail::ComponentCast<Selectable>(*c)->UpdateVisual();
     }
+    const uint64_t sig = Signature();
+    if (!laidOut_ || sig != signature_) {
+        LayOut();
+    } else if (CheckingLayout()) {
+        // A skipped layout must be a no-op: lay out anyway and compare what it wrote.
+        struct Seen {
+            glm::vec3 pos;
+            UIPlacement pl;
+        };
+        std::vector<Seen> before;
+        for (const Node& n : nodes_) before.push_back({n.tf->localPosition(), {}});
+        std::vector<UIPlacement> placements;
+        for (Graphic* g : order_) placements.push_back(g->placement_);
+        LayOut();
+        bool same = true;
+        for (size_t i = 0; i < nodes_.size(); ++i) same = same && nodes_[i].tf->localPosition() == before[i].pos;
+        for (size_t i = 0; i < order_.size() && same; ++i) {
+            const UIPlacement &a = placements[i], &b = order_[i]->placement_;
+            same = a.origin == b.origin && a.axisX == b.axisX && a.axisY == b.axisY && a.clip == b.clip;
+        }
+        if (!same || placements.size() != order_.size()) {
+            std::fprintf(stderr, "UI layout skipped although its inputs changed\n");
+            std::abort();
+        }
+    }
+    RefreshState();
 }
 
-void UISystem::Walk(GameObject* go, const WalkState& parent) {
-    if (!go->activeSelf() || go->IsDestroyed()) return;
-    WalkState st = parent;
-    auto* rt = go->GetComponent<RectTransform>();
-    UIRect own{};
-    if (rt) {
-        rt->ApplyLayout(parent.parentRect);
-        glm::vec2 size = parent.parentRect.size() * (rt->anchorMax() - rt->anchorMin()) + rt->sizeDelta();
-        own.min = -rt->pivot() * size;
-        own.max = own.min + size;
-    }
-    for (auto* lg : go->GetComponents<LayoutGroup>())
-        if (lg->enabled()) lg->Arrange(own);
-
-    for (CanvasGroup* g : go->GetComponents<CanvasGroup>()) {
-        if (!g->enabled()) continue;
-        if (g->ignoreParentGroups) {
-            st.alpha = 1.f;
-            st.blocks = true;
+void UISystem::LayOut() {
+    ++counts_.layouts;
+    std::vector<Geometry> geo(nodes_.size());
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        Node& n = nodes_[i];
+        // A canvas root's parent rect is the zero rect at the screen origin.
+        const UIRect parentRect = n.parent < 0 ? UIRect{} : nodes_[static_cast<size_t>(n.parent)].own;
+        Geometry g = n.parent < 0 ? Geometry{} : geo[static_cast<size_t>(n.parent)];
+        UIRect own{};
+        if (RectTransform* rt = n.rt) {
+            rt->ApplyLayout(parentRect);
+            glm::vec2 size = parentRect.size() * (rt->anchorMax() - rt->anchorMin()) + rt->sizeDelta();
+            own.min = -rt->pivot() * size;
+            own.max = own.min + size;
         }
-        st.alpha *= g->alpha;
-        st.blocks = st.blocks && g->blocksRaycasts;
+        n.own = own;
+        Component* const* c = comps_.data() + n.first;
+        for (uint32_t k = 0; k < n.groups; ++k, ++c)
+            if ((*c)->enabled()) detail::ComponentCast<LayoutGroup>(*c)->Arrange(own);
+        c += n.cgroups;
+        Transform* tf = n.tf;
+        auto place = [&](UIPlacement& pl) {
+            glm::vec2 o(tf->TransformPoint({0, 0, 0}));
+            glm::vec2 x = glm::vec2(tf->TransformPoint({1, 0, 0})) - o;
+            glm::vec2 y = glm::vec2(tf->TransformPoint({0, 1, 0})) - o;
+            pl.origin = g.k * o + g.b;
+            pl.axisX = g.k * x;
+            pl.axisY = g.k * y;
+        };
+        // A held control with a press scale shrinks (or grows) with everything under it.
+        for (uint32_t k = 0; k < n.selectables; ++k, ++c) {
+            auto* s = detail::ComponentCast<Selectable>(*c);
+            if (!s->enabled()) continue;
+            if (float f = s->visualScale(); f != 1.f) {
+                UIPlacement pl;
+                place(pl);
+                g.k *= f;
+                g.b = f * g.b + (1.f - f) * pl.origin;
+            }
+        }
+        UIPlacement pl;
+        place(pl);
+        pl.clip = g.clip;
+        pl.pixelsPerUnit = glm::length(pl.axisX);
+        for (uint32_t k = 0; k < n.graphics; ++k, ++c)
+            if ((*c)->enabled()) detail::ComponentCast<Graphic>(*c)->placement_ = pl;
+        if (n.mask && n.mask->enabled()) {
+            glm::vec2 q[4] = {pl.Map(own.min), pl.Map({own.max.x, own.min.y}), pl.Map(own.max), pl.Map({own.min.x, own.max.y})};
+            glm::vec2 lo = q[0], hi = q[0];
+            for (auto& p : q) lo = glm::min(lo, p), hi = glm::max(hi, p);
+            g.clip = {std::max(g.clip.x, lo.x), std::max(g.clip.y, lo.y), std::min(g.clip.z, hi.x), std::min(g.clip.w, hi.y)};
+        }
+        geo[i] = g;
     }
+    laidOut_ = true;
+    // Layout wrote positions (and layout groups sizes): the inputs as they stand now.
+    signature_ = Signature();
+}
 
-    Transform* tf = go->transform();
-    auto place = [&](UIPlacement& pl) {
-        glm::vec2 o(tf->TransformPoint({0, 0, 0}));
-        glm::vec2 x = glm::vec2(tf->TransformPoint({1, 0, 0})) - o;
-        glm::vec2 y = glm::vec2(tf->TransformPoint({0, 1, 0})) - o;
-        pl.origin = st.k * o + st.b;
-        pl.axisX = st.k * x;
-        pl.axisY = st.k * y;
-    };
-    // A held control with a press scale shrinks (or grows) with everything under it.
-    for (Selectable* s : go->GetComponents<Selectable>()) {
-        if (!s->enabled()) continue;
-        s->UpdateVisual();
-        if (float f = s->visualScale(); f != 1.f) {
-            UIPlacement pl;
-            place(pl);
-            st.k *= f;
-            st.b = f * st.b + (1.f - f) * pl.origin;
+void UISystem::RefreshState() {
+    order_.clear();
+    const int frame = Time::frameCount();
+    for (Node& n : nodes_) {
+        if (n.parent < 0) {
+            n.alpha = 1.f;
+            n.blocks = true;
+        } else {
+            n.alpha = nodes_[static_cast<size_t>(n.parent)].alpha;
+            n.blocks = nodes_[static_cast<size_t>(n.parent)].blocks;
+        }
+        Component* const* c = comps_.data() + n.first + n.groups;
+        for (uint32_t k = 0; k < n.cgroups; ++k, ++c) {
+            auto* g = detail::ComponentCast<CanvasGroup>(*c);
+            if (!g->enabled()) continue;
+            if (g->ignoreParentGroups) {
+                n.alpha = 1.f;
+                n.blocks = true;
+            }
+            n.alpha *= g->alpha;
+            n.blocks = n.blocks && g->blocksRaycasts;
+        }
+        c += n.selectables;
+        for (uint32_t k = 0; k < n.graphics; ++k, ++c) {
+            if (!(*c)->enabled()) continue;
+            auto* g = detail::ComponentCast<Graphic>(*c);
+            g->placement_.alpha = n.alpha;
+            g->placement_.blocksRaycasts = n.blocks;
+            g->placement_.frame = frame;
+            order_.push_back(g);
         }
     }
-    UIPlacement pl;
-    place(pl);
-    pl.clip = st.clip;
-    pl.alpha = st.alpha;
-    pl.blocksRaycasts = st.blocks;
-    pl.pixelsPerUnit = glm::length(pl.axisX);
-    pl.frame = Time::frameCount();
-    for (Graphic* g : go->GetComponents<Graphic>()) {
-        if (!g->enabled()) continue;
-        g->placement_ = pl;
-        order_.push_back(g);
-    }
-    if (go->GetComponent<RectMask2D>() && go->GetComponent<RectMask2D>()->enabled()) {
-        glm::vec2 c[4] = {pl.Map(own.min), pl.Map({own.max.x, own.min.y}), pl.Map(own.max), pl.Map({own.min.x, own.max.y})};
-        glm::vec2 lo = c[0], hi = c[0];
-        for (auto& p : c) lo = glm::min(lo, p), hi = glm::max(hi, p);
-        st.clip = {std::max(st.clip.x, lo.x), std::max(st.clip.y, lo.y), std::min(st.clip.z, hi.x), std::min(st.clip.w, hi.y)};
-    }
-    st.parentRect = own;
-    // Over a copy: layout never changes the hierarchy, but keep the walk safe anyway.
-    std::vector<Transform*> kids = tf->children();
-    for (Transform* c : kids) Walk(c->gameObject(), st);
 }
 
 void UISystem::Emit(Graphic* g) {
@@ -197,8 +343,9 @@ void UISystem::Render() {
 // Hit test and pointer dispatch
 
 std::vector<RaycastResult> UISystem::RaycastAll(glm::vec2 p) {
-    // A fresh layout: groups, activity and positions may have changed since the last one this
-    // frame, and a hit test on stale placements would let touches through (or block them).
+    // Groups, activity and positions may have changed since the last pass this frame, and a hit
+    // test on stale placements would let touches through (or block them): the pass lays out again
+    // only what changed.
     Layout();
     std::vector<RaycastResult> out;
     for (size_t i = order_.size(); i-- > 0;) {

@@ -4,17 +4,30 @@
 //
 // Frame: System::AfterUpdate (before tweens) dispatches this frame's pointer events and keyboard
 // text; System::Render (before the renderer) lays out and emits quads, back to front.
-// The hit test lays the canvases out afresh, so it sees every change made earlier in the frame.
+//
+// Layout is done only when something it depends on changed. The nodes of every canvas (objects
+// in drawing order with their UI components) are kept until the structure epoch moves (an
+// object made, freed, activated, deactivated or re-parented, a component attached); each pass
+// then reads the components' switches, the canvas groups and the controls' states, and lays the
+// rectangles out again only when a node's Transform moved, a RectTransform changed, a switch
+// flipped, a control's press scale or a layout group's settings changed. The hit test runs the
+// same pass, so it sees every change made earlier in the frame without a fresh layout.
+// RS_CHECK_UI_CACHE=1 makes every skipped layout compare itself with a full one (and abort on a
+// difference).
 #include <glm/glm.hpp>
 #include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/RectTransform.h"
 
 namespace engine {
 
 class Canvas;
 class Component;
+class LayoutElement;
+class RectMask2D;
+class Transform;
 class GameObject;
 class Graphic;
 
@@ -61,8 +74,12 @@ public:
 
     static UISystem* Instance();  // created when missing; null without a runtime
 
-    void Layout();  // lays out every canvas now (done each Render)
-    void LayoutIfStale();
+    void Layout();  // brings every canvas's layout up to date (done each Render and hit test)
+    // How often the rectangles were laid out and the nodes rebuilt (for tests and benchmarks).
+    struct Counts {
+        long passes = 0, layouts = 0, rebuilds = 0;
+    };
+    const Counts& counts() const { return counts_; }
     std::vector<RaycastResult> RaycastAll(glm::vec2 screenPos);
 
     void RegisterCanvas(Canvas* c);
@@ -75,7 +92,12 @@ public:
     const std::vector<Graphic*>& drawOrder() const { return order_; }
 
 private:
-    void Walk(GameObject* go, const struct WalkState& st);
+    struct Node;
+    void Rebuild(const std::vector<Canvas*>& list);
+    void AddNodes(GameObject* go, int parent);
+    uint64_t Signature() const;
+    void LayOut();      // the rectangles, layout groups, controls' visuals and placements
+    void RefreshState();  // canvas-group alpha and switches, controls' visuals, drawing order
     void Emit(Graphic* g);
     Component* HandlerFor(GameObject* go, bool drag = false) const;
     void UpdateHover(bool held);
@@ -83,7 +105,27 @@ private:
     std::vector<Ref<Canvas>> canvases_;
     uint64_t canvasSeq_ = 0;
     std::vector<Graphic*> order_;
-    int layoutFrame_ = -1;
+
+    // The kept nodes, in drawing order (a parent before its children).
+    struct Node {
+        GameObject* go;
+        Transform* tf;
+        RectTransform* rt;
+        int parent;                        // index, -1 for a canvas root
+        uint32_t first, groups, cgroups, selectables, graphics;  // ranges in comps_, in this order
+        LayoutElement* element;
+        RectMask2D* mask;
+        UIRect own;                        // own-space rectangle, from the last layout
+        float alpha;                       // canvas-group alpha in effect below this node
+        bool blocks;
+    };
+    std::vector<Node> nodes_;
+    std::vector<Component*> comps_;
+    std::vector<Canvas*> canvasList_;  // the root canvases the nodes were built for, in order
+    uint64_t nodesEpoch_ = 0;
+    uint64_t signature_ = 0;  // of the inputs as the last layout left them
+    bool laidOut_ = false;
+    Counts counts_;
     Ref<Component> pressed_;
     Ref<Component> dragger_;
     bool dragging_ = false;
