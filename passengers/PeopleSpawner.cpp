@@ -251,8 +251,6 @@ constexpr float kSlowDownPerS = 12.f;
 constexpr float kSpeedUpPerS = 3.f;
 // Most the pace may be asked to grow by at once (the rate measured may be a lull).
 constexpr float kMaxPaceStep = 1.25f;
-// The pace never exceeds 1 - this x how far the fill is into the squeeze.
-constexpr float kFillPaceDrop = 0.7f;
 // Walkers never slow below this share of their speed (they would stand in the doorway).
 constexpr float kSlowestPace = 0.08f;
 }  // namespace
@@ -286,7 +284,7 @@ void PeopleSpawner::Update() {
     // speeding up gentle (a crowd bunched at a door would surge again); a cap that falls with the
     // fill keeps the pace from running ahead of the measurement.
     const float ratio = rate > 1e-3f ? allowed / rate : kMaxPaceStep;
-    const float cap = 1.f - kFillPaceDrop * t;
+    const float cap = 1.f - squeezePaceDrop * t;
     const float wanted = std::clamp(pace_ * std::min(ratio, kMaxPaceStep), kSlowestPace, cap);
     const float k = std::min(1.f, engine::Time::deltaTime() * (wanted < pace_ ? kSlowDownPerS : kSpeedUpPerS));
     pace_ += (wanted - pace_) * k;

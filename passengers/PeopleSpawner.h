@@ -39,6 +39,9 @@ public:
     float squeezeFrom = 1.f;
     float squeezeRateFrom = 1.f;
     float squeezeRateFull = 1.f;
+    // However the rate reads, the pace stays under 1 - this x how far the fill is into the
+    // squeeze (0 = no such cap).
+    float squeezePaceDrop = 0.f;
     // The factor on every boarding walker's speed this frame (1 = unhindered).
     float BoardingPace() const { return pace_; }
     // Steers the factor from the boarding rate measured over the last frames.

@@ -202,6 +202,7 @@ void BuildPassengers(Scene&) {
     spawner->squeezeFrom = kSqueezeFrom;
     spawner->squeezeRateFrom = kSqueezeRateFrom;
     spawner->squeezeRateFull = kSqueezeRateFull;
+    spawner->squeezePaceDrop = kSqueezePaceDrop;
     for (int i = 0; i < kPassengerLookCount; ++i)
         if (GameObject* tpl = Resources::Load("Passengers/Person" + std::to_string(i))) spawner->personPfs.push_back(tpl);
 }

@@ -50,12 +50,15 @@ constexpr float kPassengerDrag = 4.f;
 // bus fills in about 1.3 s through its one door, slow enough to let go between two boarders.
 constexpr float kPassengerWalkSpeed = 5.f;
 // The squeeze at the door (PeopleSpawner): from the fill at which the vehicle starts to swell,
-// boarding is held to at most half a capacity per second, easing to 0.12 at full. A 30-seat bus
-// then takes its last seats one every 0.28 s, so a quick player's quarter-second-late release
-// lets one more in, not a rush; the second half of any vehicle takes about two seconds.
+// boarding is held to at most 0.8 of a vehicle a second, easing to 0.2 at full, and the walkers'
+// pace to under 1 - 0.7 x how far into the squeeze the fill is. A 30-seat bus then takes its
+// last seats one every 0.17 s, so a quick player's quarter-second-late release lets one or two
+// more in, not the rush of twenty a three-door bus took before; the second half of any vehicle
+// fills in about 1.5 s.
 constexpr float kSqueezeFrom = 0.5f;
-constexpr float kSqueezeRateFrom = 0.5f;
-constexpr float kSqueezeRateFull = 0.12f;
+constexpr float kSqueezeRateFrom = 0.8f;
+constexpr float kSqueezeRateFull = 0.2f;
+constexpr float kSqueezePaceDrop = 0.7f;
 constexpr float kPassengerFriction = 0.1f;
 
 }  // namespace content

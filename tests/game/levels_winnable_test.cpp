@@ -225,7 +225,7 @@ TEST_F(Winnable, ReleaseAtNinetyPercentLetsOnlyTheDoorwayIn) {
     }
 }
 
-// The last seats fill at a pace a person can time: a player who lets go a quarter second after
+// The last seats fill at a pace a person can time: a player who lets go a quarter second.after
 // the vehicle reaches 93 % of its seats does not burst it, on the fastest-filling vehicles (a
 // one-door minibus, a three-door bus fed by a bridge crowd, a boat, a train carriage with three
 // doors). With the crowd pouring at full pace to the end, the three-door bus took 20 more in that
