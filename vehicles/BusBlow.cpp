@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/core/GameObject.h"
-#include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 #include "vehicles/BoxBlow.h"
@@ -41,12 +40,9 @@ void BusBlow::ShowFaces() {
 
 void BusBlow::LateUpdate() {
     if (!swell) return;
-    if (!isActive) {
-        if (merged_ || !hidden_.empty()) ShowFaces();
-        return;
-    }
-    // The faces the swell can draw: bent (their own mesh), in place on the body, shown by the
-    // swell or by themselves, in the first one's material state and colour.
+    // The faces the swell can draw: bent (their own mesh; they stay bent after the swell, on a
+    // vehicle driving off and as the pieces of a burst one), shown by the swell or by
+    // themselves, in the first one's material state and colour.
     engine::Transform* space = swell->transform();
     struct Face {
         engine::MeshRenderer* renderer;
@@ -63,7 +59,7 @@ void BusBlow::LateUpdate() {
         BoxBlow* b = ref.get();
         if (!b || !b->mesh || !b->isActiveAndEnabled()) continue;
         auto* r = b->GetComponent<engine::MeshRenderer>();
-        if (!r || b->GetComponent<engine::Rigidbody>()) continue;
+        if (!r) continue;
         const bool ours = std::find(hidden_.begin(), hidden_.end(), engine::Ref<engine::MeshRenderer>(r)) != hidden_.end();
         if (!r->enabled() && !ours) continue;  // hidden by someone else: stays hidden
         const engine::Material* mat = r->MaterialForSubMesh(0);

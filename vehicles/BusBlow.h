@@ -2,11 +2,12 @@
 // BusBlow: the swell state of an over-filled vehicle. VehicleMovement writes `scl` as the vehicle
 // fills past half of its capacity; each BoxBlow on a body face reads it and bends its mesh.
 //
-// While swollen, the bent faces are drawn as one mesh (`swell`, a renderer on the body in the
-// body's space) in place of one draw per face: after the faces' Update it merges those that
-// share the first one's material state and colour, and hides their own renderers. A face that
-// comes loose (a burst gives every face a body of its own), is destroyed or hidden, or whose
-// material differs is drawn by its own renderer again; when the swell ends (a burst) every face is.
+// Once bent, the faces are drawn as one mesh (`swell`, a renderer on the body, in the body's
+// space) in place of one draw per face: after the faces' Update it merges those that share the
+// first one's material state and colour and hides their own renderers. The pieces of a burst
+// vehicle fly apart as bodies of their own and the mesh follows them (rewritten in place each
+// frame they move). A face that is destroyed or hidden, or whose material differs, is drawn by
+// its own renderer again; with fewer than two faces to merge, every face is.
 #include <glm/glm.hpp>
 #include <vector>
 

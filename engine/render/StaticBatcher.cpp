@@ -100,6 +100,7 @@ void StaticBatcher::Collect() {
         MeshFilter* f = r->filter();
         if (!f || !f->sharedMesh || f->sharedMesh->vertexCount() == 0) continue;
         const Mesh& mesh = *f->sharedMesh;
+        if (mesh.subMeshCount() > 32) continue;  // past the per-renderer mask: drawn as usual
         bool opaque = true;
         for (int s = 0; s < mesh.subMeshCount() && opaque; ++s) opaque = !r->MaterialForSubMesh(s)->transparent;
         if (!opaque) continue;
@@ -116,7 +117,7 @@ void StaticBatcher::Collect() {
             st.worldVersion = t->worldVersion();
         }
         st.parts = 0;
-        const int subMeshes = std::min(mesh.subMeshCount(), 32);
+        const int subMeshes = mesh.subMeshCount();
         for (int s = 0; s < subMeshes; ++s) {
             if (mesh.GetTriangles(s).empty()) continue;
             const Material* mat = r->MaterialForSubMesh(s);

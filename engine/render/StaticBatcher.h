@@ -8,9 +8,9 @@
 //
 // The scene graph keeps its meaning: a member that is deactivated, disabled, destroyed, given
 // another mesh, material or colour, or whose mesh is rewritten, changes its cell's signature and
-// the cell is merged again (from the live members only). A member that moves leaves batching for
-// good and is drawn on its own from then on (so a prop that starts moving costs one re-merge,
-// not one per frame). Transparent sub-meshes are never merged (they need their depth sort).
+// the cell is merged again (from the live members only). A member may be placed once after it
+// was first drawn (one re-merge); one that moves again leaves batching for good and is drawn on
+// its own from then on (so a prop that starts moving costs a re-merge or two, not one a frame). Transparent sub-meshes are never merged (they need their depth sort).
 // Re-merging is spread over frames (kMergeBudget vertices a frame, visible cells first); a cell
 // waiting for its turn draws its members one by one as before, so nothing is ever missing.
 #include <cstdint>

@@ -46,7 +46,7 @@ TEST_F(LoadTest, SwellStartsPastHalfAndIsFullAtCapacity) {
     EXPECT_TRUE(bus->transform()->Find("Roof")->gameObject()->GetComponent<engine::Rigidbody>());
 }
 
-TEST_F(LoadTest, SwollenFacesDrawAsOneMeshInTheVehicleColourUntilTheBurst) {
+TEST_F(LoadTest, SwollenFacesDrawAsOneMeshInTheVehicleColourThroughTheBurst) {
     auto* renderer = rt.AddSystem<engine::NullRenderer>();
     engine::GameObject* camGo = engine::GameObject::Create("Camera");
     camGo->transform()->SetPosition(bus->transform()->position() + glm::vec3(0.f, 12.f, 16.f));
@@ -97,16 +97,27 @@ TEST_F(LoadTest, SwollenFacesDrawAsOneMeshInTheVehicleColourUntilTheBurst) {
     EXPECT_NE(swell->sharedMaterial()->color, colourBefore);
     EXPECT_EQ(swell->sharedMaterial()->color, faces.front()->GetComponent<engine::MeshRenderer>()->sharedMaterial()->color);
     EXPECT_EQ(bodyDraws(), 1);
-    // The burst: every face is a loose body drawn by itself again.
+    // The burst: the faces fly apart as bodies of their own, still one draw that follows them.
     for (int i = 0; i < 6; ++i) bus->AddPassenger(MakePassenger());
     ASSERT_TRUE(GameController::IsGameOver());
+    Frame(20);
+    EXPECT_TRUE(swell->enabled());
+    EXPECT_EQ(bodyDraws(), 1);
+    for (auto* f : faces) {
+        ASSERT_NE(f->GetComponent<engine::Rigidbody>(), nullptr);
+        const engine::Bounds b = f->GetComponent<engine::MeshRenderer>()->bounds();
+        EXPECT_TRUE(swell->bounds().Contains(b.center)) << f->gameObject()->name << " flew off without the swell mesh";
+    }
+    // A face taken away is drawn by itself; with one left, each face draws its own.
+    const size_t firstFace = faces[0]->mesh->vertices().size();
+    engine::Destroy(faces[0]->gameObject());
+    Frame();
+    EXPECT_EQ(static_cast<size_t>(merged->vertexCount()), faceVertices - firstFace);
+    for (size_t i = 2; i < faces.size(); ++i) engine::Destroy(faces[i]->gameObject());
     Frame();
     EXPECT_FALSE(swell->enabled());
-    for (auto* f : faces) {
-        EXPECT_TRUE(f->GetComponent<engine::MeshRenderer>()->enabled()) << f->gameObject()->name;
-        EXPECT_NE(f->GetComponent<engine::Rigidbody>(), nullptr);
-    }
-    EXPECT_EQ(bodyDraws(), static_cast<int>(faces.size()));
+    EXPECT_TRUE(faces[1]->GetComponent<engine::MeshRenderer>()->enabled());
+    EXPECT_EQ(bodyDraws(), 1);
 }
 
 TEST_F(LoadTest, ColourMovesFromThresholdToCapacity) {
