@@ -29,6 +29,7 @@
 #include "game/GameController.h"
 #include "game/LevelTable.h"
 #include "game/Preload.h"
+#include "game/RestBehindScreens.h"
 #include "game/SettingsManager.h"
 
 using engine::GameObject;
@@ -62,6 +63,7 @@ void BuildMain(engine::Scene& scene) {
     auto* gc = gcGo->AddComponent<GameController>();
     gcGo->AddComponent<AnalyticsManager2>();
     gcGo->AddComponent<SettingsManager>();
+    gcGo->AddComponent<RestBehindScreens>();
     if (auto table = engine::Resources::LoadAsset<LevelTable>(kLevelTableAsset)) {
         gc->levelDatasVariety = table->levels;
         gc->vehicleTypeOrder = table->vehicleTypeOrder;
