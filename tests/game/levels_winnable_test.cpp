@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "content/Content.h"
+#include "main_scene.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -34,77 +35,16 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-class Winnable : public ::testing::Test {
+class Winnable : public main_scene::MainScene {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("rs_winnable_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        GameController::ResetStaticState();
-        engine::Prefs::OpenInMemory();
-        Sundrel::Reset();
-        engine::Random::InitState(7);
-        rt = std::make_unique<engine::Runtime>();
-        Sundrel::Configure({"", true, dir.string(), true, 0.2f});
-        ASSERT_TRUE(content::RegisterAllContent()) << content::LoadError();
-        vehicles::VehicleSpawner::isEnvInit = false;
+    Winnable() {
+        settings.seed = 7;
+        settings.rewarded = true;
+        settings.videoSeconds = 0.2f;
     }
-    void TearDown() override {
-        rt.reset();
-        GameController::ResetStaticState();
-        Sundrel::Reset();
-        engine::Prefs::Close();
-        fs::remove_all(dir);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt->Frame(1.f / 60.f);
-    }
-    void Press(glm::vec2 at = {270.f, 480.f}) { engine::Input::Queue({engine::PointerAction::Press, at}); }
-    void Release(glm::vec2 at = {270.f, 480.f}) { engine::Input::Queue({engine::PointerAction::Release, at}); }
-    int Events(const std::string& name) {
-        std::ifstream in(dir / "analytics.jsonl");
-        int n = 0;
-        for (std::string line; std::getline(in, line);)
-            if (nlohmann::json::parse(line)["event"] == name) ++n;
-        return n;
-    }
-    // Opens `level` of the authored table, in its group's vehicle type, and starts play with a tap.
-    void StartLevel(int level, bool mustPlay = true) {
-        engine::Prefs::SetInt("Level", level);
-        engine::Prefs::SetInt("VehicleTypeOrderIdx", (level - 1) / 6);
-        // A returning player who already put the seasonal panel away (it greets level 5 and up).
-        engine::Prefs::SetInt("HalloweenPopUp", 1);
-        engine::SceneManager::LoadSceneNow("Preload");
-        Frames(3);
-        ASSERT_TRUE(spawner()) << "no vehicle spawner in the Main scene";
-        Press();
-        Frames(1);
-        Release();
-        Frames(1);
-        if (mustPlay) {
-            ASSERT_TRUE(GameController::IsPlaying());
-        }
-    }
-    vehicles::VehicleSpawner* spawner() { return vehicles::VehicleSpawner::Instance(); }
-    vehicles::VehicleMovement* bus() { return spawner() ? spawner()->currentBus.get() : nullptr; }
+    void StartLevel(int level, bool mustPlay = true) { MainScene::StartLevel(level, std::nullopt, mustPlay); }
     bool Over() { return !GameController::IsPlaying(); }
-    bool WaitStopped(int maxFrames = 1200) {
-        for (int i = 0; i < maxFrames && !Over(); ++i) {
-            if (bus() && bus()->isStopped()) return true;
-            Frames(1);
-        }
-        return false;
-    }
-    // The passengers still waiting (not aboard).
-    std::vector<passengers::People*> Waiting() {
-        std::vector<passengers::People*> out;
-        if (auto* ps = passengers::PeopleSpawner::Instance())
-            for (engine::Transform* c : ps->transform()->children())
-                if (auto* p = c->gameObject()->GetComponent<passengers::People>(); p && !p->insideVehicle) out.push_back(p);
-        return out;
-    }
     // A careful player: holds while the vehicle stands at the stop and lets go at `fill` of its
     // seats, or keeps holding until the stop is empty when everyone left fits. Calls `each` every
     // frame. Returns once the level has ended or `maxFrames` have passed.
@@ -143,9 +83,6 @@ protected:
         }
         for (int i = 0; i < 240 && GameController::IsPlaying(); ++i) Frames(1);
     }
-
-    fs::path dir;
-    std::unique_ptr<engine::Runtime> rt;
 };
 
 // Level 9: three boats, the second on the second road. The ones the second boat leaves in its

@@ -22,28 +22,24 @@
 #include "passengers/BotRandomMoveController.h"
 #include "passengers/Character.h"
 #include "passengers/FollowName.h"
+#include "main_scene.h"
 #include "sdk/Sundrel.h"
 #include "ui/UIData.h"
 
 namespace {
 
-constexpr float kDt = 1.f / 60.f;
-
-class BotsScene : public ::testing::Test {
+class BotsScene : public main_scene::MainScene {
 protected:
+    BotsScene() {
+        settings.analytics = false;
+        settings.videoSeconds = 1.f;
+    }
     void SetUp() override {
-        GameController::ResetStaticState();
-        engine::Prefs::OpenInMemory();
-        engine::Prefs::DeleteAll();
-        Sundrel::Reset();
-        rt_ = std::make_unique<engine::Runtime>();
-        Sundrel::Configure({"", false, "", true, 1.f});
-        ASSERT_TRUE(content::RegisterAllContent()) << content::LoadError();
-        engine::SceneManager::LoadSceneNow("Preload");
-        Frames(3);
+        MainScene::SetUp();
+        Boot();
         // A tap on the open street (above the name panel, below the HUD) starts play.
-        engine::Input::Queue({engine::PointerAction::Press, {270.f, 560.f}});
-        engine::Input::Queue({engine::PointerAction::Release, {270.f, 560.f}});
+        Press({270.f, 560.f});
+        Release({270.f, 560.f});
         Frames(2);
         ASSERT_TRUE(GameController::IsPlaying());
         for (auto* b : engine::FindObjectsOfType<passengers::Bot>()) bots_.push_back(b->gameObject());
@@ -51,20 +47,10 @@ protected:
         area_ = engine::FindObjectOfType<passengers::BotArea>();
         ASSERT_NE(area_, nullptr);
     }
-    void TearDown() override {
-        rt_.reset();
-        Sundrel::Reset();
-        engine::Prefs::Close();
-        GameController::ResetStaticState();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt_->Frame(kDt);
-    }
     glm::vec3 Local(engine::GameObject* bot) const {
         return area_->transform()->InverseTransformPoint(bot->transform()->position());
     }
 
-    std::unique_ptr<engine::Runtime> rt_;
     std::vector<engine::GameObject*> bots_;
     passengers::BotArea* area_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "content/Content.h"
+#include "main_scene.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Random.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using engine::Audio;
 
 std::vector<engine::VoiceStart> StartsOf(const std::string& name) {
@@ -41,61 +41,37 @@ std::vector<engine::VoiceStart> StartsOf(const std::string& name) {
     return out;
 }
 
-class SoundScene : public ::testing::Test {
+class SoundScene : public main_scene::MainScene {
 protected:
+    SoundScene() {
+        settings.seed = 7;
+        settings.launch = false;
+    }
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("rs_sound_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        GameController::ResetStaticState();
-        engine::Prefs::OpenInMemory();
-        Sundrel::Reset();
-        engine::Random::InitState(7);
-        rt = std::make_unique<engine::Runtime>();
-        renderer = rt->AddSystem<engine::NullRenderer>();
-        Sundrel::Configure({"", false, dir.string(), true, 0.5f});
-        std::string error;
-        ASSERT_TRUE(Audio::Open(std::make_unique<engine::CaptureAudioDevice>(engine::CaptureAudioDevice::Config{"", true}),
-                                error))
-            << error;
-        sfx::RegisterSounds();
-        ASSERT_TRUE(content::RegisterAllContent()) << content::LoadError();
-        vehicles::VehicleSpawner::isEnvInit = false;
+        MainScene::SetUp();
+        Launch([this] {
+            renderer = rt->AddSystem<engine::NullRenderer>();
+            std::string error;
+            ASSERT_TRUE(Audio::Open(
+                std::make_unique<engine::CaptureAudioDevice>(engine::CaptureAudioDevice::Config{"", true}), error))
+                << error;
+            sfx::RegisterSounds();
+        });
     }
     void TearDown() override {
         Audio::Close();
-        rt.reset();
-        GameController::ResetStaticState();
-        Sundrel::Reset();
-        engine::Prefs::Close();
-        fs::remove_all(dir);
+        MainScene::TearDown();
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            rt->Frame(1.f / 60.f);
-            if (auto* shake = engine::ScreenShake::Current()) {
-                maxTrauma = std::max(maxTrauma, shake->trauma());
-                maxFlash = std::max(maxFlash, shake->flashAlpha());
-            }
+    void AfterFrame() override {
+        if (auto* shake = engine::ScreenShake::Current()) {
+            maxTrauma = std::max(maxTrauma, shake->trauma());
+            maxFlash = std::max(maxFlash, shake->flashAlpha());
         }
     }
-    void Press() { engine::Input::Queue({engine::PointerAction::Press, {270.f, 480.f}}); }
-    void Release() { engine::Input::Queue({engine::PointerAction::Release, {270.f, 480.f}}); }
-    vehicles::VehicleSpawner* spawner() { return vehicles::VehicleSpawner::Instance(); }
-    vehicles::VehicleMovement* bus() { return spawner() ? spawner()->currentBus.get() : nullptr; }
     // Level 2: two small buses. Starts it and waits for the first bus at the stop.
     void StartLevelTwo() {
-        engine::Prefs::SetInt("Level", 2);
-        engine::SceneManager::LoadSceneNow("Preload");
-        Frames(3);
-        ASSERT_TRUE(spawner());
-        Press();
-        Frames(1);
-        Release();
-        Frames(1);
-        ASSERT_TRUE(GameController::IsPlaying());
-        for (int i = 0; i < 900 && !(bus() && bus()->isStopped()); ++i) Frames(1);
-        ASSERT_TRUE(bus() && bus()->isStopped());
+        StartLevel(2);
+        ASSERT_TRUE(WaitStopped(900));
     }
     // Holds until the first bus bursts, then lets the aftermath play out for two seconds.
     void HoldUntilBurst() {
@@ -106,8 +82,6 @@ protected:
         Frames(120);
     }
 
-    fs::path dir;
-    std::unique_ptr<engine::Runtime> rt;
     engine::NullRenderer* renderer = nullptr;
     float maxTrauma = 0.f, maxFlash = 0.f;
 };

@@ -20,6 +20,7 @@
 #include "game/ExceptionHandler.h"
 #include "game/GameController.h"
 #include "game/GameSettings.h"
+#include "main_scene.h"
 #include "sdk/Sundrel.h"
 #include "game/ui_click.h"
 
@@ -72,31 +73,22 @@ TEST(ExceptionHandler, ShowsTheLastExceptionAtFullStrengthAndFadesItOverItsTime)
 }
 
 // The main scene with the tools on, as a player's window has them.
-class DevToolsScene : public ::testing::Test {
+class DevToolsScene : public main_scene::MainScene {
 protected:
+    DevToolsScene() {
+        settings.analytics = false;
+        settings.videoSeconds = 1.f;
+        settings.launch = false;
+    }
     void SetUp() override {
-        GameController::ResetStaticState();
-        engine::Prefs::OpenInMemory();
-        engine::Prefs::DeleteAll();
+        MainScene::SetUp();
         DevTools::enabled = true;
         Start();
     }
+    // An app start on the saved data, up to its first screen.
     void Start() {
-        Sundrel::Reset();
-        rt_ = std::make_unique<engine::Runtime>();
-        Sundrel::Configure({"", false, "", true, 1.f});
-        ASSERT_TRUE(content::RegisterAllContent()) << content::LoadError();
-        engine::SceneManager::LoadSceneNow("Preload");
-        Frames(3);
-    }
-    void TearDown() override {
-        rt_.reset();
-        Sundrel::Reset();
-        engine::Prefs::Close();
-        GameController::ResetStaticState();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt_->Frame(kDt);
+        Launch();
+        Boot();
     }
     bool Click(const char* name) {
         return uiclick::Click(engine::GameObject::Find(name), [this] { Frames(1); });
@@ -106,7 +98,6 @@ protected:
         engine::Input::QueueKey(engine::Key::F1, false);
         Frames(1);
     }
-    std::unique_ptr<engine::Runtime> rt_;
 };
 
 TEST_F(DevToolsScene, F1OpensTheMenuAndTheLevelPanelSetsTheLevelTheReplayPlays) {
@@ -165,10 +156,10 @@ TEST_F(DevToolsScene, WinEndsThePlayingLevelAndClearSaveGivesAFirstRunNextTime) 
 
     ASSERT_TRUE(Click("ClearSaveButton"));
     EXPECT_FALSE(engine::Prefs::HasKey("Level"));
-    EXPECT_TRUE(rt_->QuitRequested()) << "clearing the save ends the run";
+    EXPECT_TRUE(rt->QuitRequested()) << "clearing the save ends the run";
 
     // The next start is a first run at level 1.
-    rt_.reset();
+    rt.reset();
     GameController::ResetStaticState();
     Start();
     EXPECT_EQ(GameController::Level, 1);

@@ -24,6 +24,7 @@
 #include "engine/ui/Text.h"
 #include "game/GameController.h"
 #include "game/SettingsManager.h"
+#include "game/main_scene.h"
 #include "game/ui_click.h"
 #include "sdk/Sundrel.h"
 #include "ui/HalloweenPopUp.h"
@@ -38,41 +39,24 @@ namespace {
 
 constexpr float kDt = 1.f / 60.f;
 
-class ExtraScreens : public ::testing::Test {
+class ExtraScreens : public main_scene::MainScene {
 protected:
+    ExtraScreens() { settings.launch = false; }
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("rs_extra_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        GameController::ResetStaticState();
-        engine::Prefs::OpenInMemory();
-        engine::Prefs::DeleteAll();
+        MainScene::SetUp();
         // Whole milliseconds, as the saved start keeps them.
         now_ = std::chrono::time_point_cast<std::chrono::milliseconds>(MultiplyCoinButton::Clock());
         MultiplyCoinButton::Clock = [this] { return now_; };
     }
     void TearDown() override {
-        rt_.reset();
-        Sundrel::Reset();
-        engine::Prefs::Close();
-        GameController::ResetStaticState();
+        MainScene::TearDown();
         MultiplyCoinButton::Clock = [] { return std::chrono::system_clock::now(); };
-        fs::remove_all(dir_);
     }
     // A fresh app start on the same saved data.
     void Launch(bool rewarded = true) {
-        rt_.reset();
-        GameController::ResetStaticState();
-        Sundrel::Reset();
-        rt_ = std::make_unique<engine::Runtime>();
-        Sundrel::Configure({"", rewarded, dir_.string(), true, 0.5f});
-        ASSERT_TRUE(content::RegisterAllContent()) << content::LoadError();
-        engine::SceneManager::LoadSceneNow("Preload");
-        Frames(3);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt_->Frame(kDt);
+        settings.rewarded = rewarded;
+        MainScene::Launch();
+        Boot();
     }
     void Play() {
         engine::Input::Queue({engine::PointerAction::Press, {270.f, 560.f}});
@@ -86,8 +70,9 @@ protected:
     double Multiplier() { return economy::MoneyManager::Instance()->CurrentMultiplierValue(); }
     MultiplyCoinButton* Boost() { return engine::FindObjectOfType<MultiplyCoinButton>(true); }
     std::string Countdown() { return Boost()->m_OnMultiplyButton->m_MultiplyTimeTxt->text; }
-    int Events(const std::string& name) {
-        std::ifstream in(dir_ / "analytics.jsonl");
+    // Analytics events named `name` about the coin boost's video.
+    int BoostEvents(const std::string& name) {
+        std::ifstream in(dir / "analytics.jsonl");
         int n = 0;
         for (std::string line; std::getline(in, line);)
             if (line.find("\"event\":\"" + name + "\"") != std::string::npos &&
@@ -96,9 +81,7 @@ protected:
         return n;
     }
 
-    fs::path dir_;
     MultiplyCoinButton::TimePoint now_;
-    std::unique_ptr<engine::Runtime> rt_;
 };
 
 TEST_F(ExtraScreens, ABoostBoughtWithAVideoMultipliesCountsDownAndResumesAfterARestart) {
@@ -107,9 +90,9 @@ TEST_F(ExtraScreens, ABoostBoughtWithAVideoMultipliesCountsDownAndResumesAfterAR
     ASSERT_NE(Boost(), nullptr);
     EXPECT_DOUBLE_EQ(Multiplier(), 1.0);
     ASSERT_TRUE(Click(Boost()->gameObject())) << "the boost button is on the HUD and takes the click";
-    EXPECT_EQ(Events("RVStart"), 1);
+    EXPECT_EQ(BoostEvents("RVStart"), 1);
     Frames(40);  // the 0.5 s house video runs to its end
-    EXPECT_EQ(Events("RVWatched"), 1);
+    EXPECT_EQ(BoostEvents("RVWatched"), 1);
     EXPECT_DOUBLE_EQ(Multiplier(), 2.0);
     const auto start = now_;
     ASSERT_TRUE(engine::Prefs::HasKey("RVMultiplyTimer"));
