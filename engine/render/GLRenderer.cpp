@@ -292,6 +292,15 @@ struct GLRenderer::Impl {
     size_t instanceBytes = 0;
     GLuint textVao = 0, textVbo = 0, uiVao = 0, uiVbo = 0;
     size_t textBytes = 0, uiBytes = 0;
+    // Per-frame scratch, kept so that drawing a frame allocates nothing once warmed up.
+    std::vector<float> uploadData;
+    std::vector<uint32_t> uploadIdx;
+    struct UIRun {
+        const UITexture* tex;
+        size_t first, count;
+    };
+    std::vector<UIVertex> uiVerts;
+    std::vector<UIRun> uiRuns;
     GLuint white = 0;
     GLuint fbo = 0, fboColor = 0, fboDepth = 0;
     int fboW = 0, fboH = 0;
@@ -333,7 +342,9 @@ struct GLRenderer::Impl {
             return nullptr;
         }
         const int n = m->vertexCount();
-        std::vector<float> data(static_cast<size_t>(n) * 12);
+        // Scratch kept between uploads: a mesh rewritten every frame (the swell) allocates nothing.
+        std::vector<float>& data = uploadData;
+        data.resize(static_cast<size_t>(n) * 12);
         const bool hasN = static_cast<int>(m->normals().size()) == n, hasC = static_cast<int>(m->colors().size()) == n,
                    hasUV = static_cast<int>(m->uv().size()) == n;
         for (int i = 0; i < n; ++i) {
@@ -345,7 +356,8 @@ struct GLRenderer::Impl {
             float v[12] = {p.x, p.y, p.z, nr.x, nr.y, nr.z, c.r, c.g, c.b, c.a, uv.x, uv.y};
             std::memcpy(d, v, sizeof v);
         }
-        std::vector<uint32_t> idx;
+        std::vector<uint32_t>& idx = uploadIdx;
+        idx.clear();
         g.subOffset.clear();
         g.subCount.clear();
         for (int s = 0; s < m->subMeshCount(); ++s) {
@@ -379,10 +391,18 @@ struct GLRenderer::Impl {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
         }
         glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), usage);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), usage);
+        // Same sizes as the buffers hold (a mesh bent in place): rewritten, not made again.
+        auto fill = [usage](GLenum target, GLuint buf, size_t& held, const void* bytes, size_t size) {
+            glBindBuffer(target, buf);
+            if (size == held) {
+                glBufferSubData(target, 0, static_cast<GLsizeiptr>(size), bytes);
+            } else {
+                glBufferData(target, static_cast<GLsizeiptr>(size), bytes, usage);
+                held = size;
+            }
+        };
+        fill(GL_ARRAY_BUFFER, g.vbo, g.vboBytes, data.data(), data.size() * sizeof(float));
+        fill(GL_ELEMENT_ARRAY_BUFFER, g.ibo, g.iboBytes, idx.data(), idx.size() * sizeof(uint32_t));
         g.valid = true;
         return &g;
     }
@@ -737,13 +757,11 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
     // UI over everything: one draw per run of quads that share a texture.
     if ((frame.ui && !frame.ui->quads.empty()) || !frame.uiOverlay.empty()) {
         beginUI();
-        std::vector<UIVertex> verts;
+        std::vector<UIVertex>& verts = g.uiVerts;
+        verts.clear();
         verts.reserve(((frame.ui ? frame.ui->quads.size() : 0) + frame.uiOverlay.size()) * 6);
-        struct Run {
-            const UITexture* tex;
-            size_t first, count;
-        };
-        std::vector<Run> runs;
+        std::vector<Impl::UIRun>& runs = g.uiRuns;
+        runs.clear();
         static const std::vector<UIQuad> none;
         for (const auto* list : {frame.ui ? &frame.ui->quads : &none, &frame.uiOverlay})
         for (const UIQuad& q : *list) {
@@ -773,7 +791,7 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
         }
         Impl::Stream(GL_ARRAY_BUFFER, g.uiVbo, g.uiBytes, verts.data(), verts.size() * sizeof(UIVertex));
         glActiveTexture(GL_TEXTURE0);
-        for (const Run& r : runs) {
+        for (const Impl::UIRun& r : runs) {
             glBindTexture(GL_TEXTURE_2D, g.Texture(r.tex));
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
         }
@@ -783,7 +801,7 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
     if (frame.ui && !frame.ui->meshes.empty()) {
         beginUI();
         glActiveTexture(GL_TEXTURE0);
-        std::vector<UIVertex> verts;
+        std::vector<UIVertex>& verts = g.uiVerts;
         for (const UITriangles& m : frame.ui->meshes) {
             if (m.vertices.empty()) continue;
             const float mode = !m.texture ? 0.f : (m.texture->channels == 1 ? 1.f : 2.f);
@@ -801,10 +819,13 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
     glBindVertexArray(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     g.Collect();
-    if (GLenum err = glGetError(); err != GL_NO_ERROR) {
-        static int reported = 0;
-        if (reported++ < 5) Log::Error("render", "GL error 0x" + std::to_string(err) + " while drawing a frame");
-    }
+    // The error flag stays set until read, so a look every few seconds still reports a fault
+    // (with less exact timing) without a pipeline sync every frame on drivers that make one.
+    if (g.frame < 3 || g.frame % 300 == 0)
+        if (GLenum err = glGetError(); err != GL_NO_ERROR) {
+            static int reported = 0;
+            if (reported++ < 5) Log::Error("render", "GL error 0x" + std::to_string(err) + " while drawing a frame");
+        }
 }
 
 bool GLRenderer::DrawOffscreen(int width, int height) {

@@ -218,6 +218,12 @@ TEST(Platform, InstancedColoursAndMeshEditsReachTheScreen) {
     EXPECT_EQ(px(lx, 100), glm::ivec3(0, 0, 0));
     EXPECT_EQ(px(100, 100), glm::ivec3(0, 255, 0));
     EXPECT_EQ(px(rx, 100), glm::ivec3(0, 0, 255));
+    // Bent back in place (the same sizes: the buffers are rewritten, not made again): it follows.
+    for (auto& v : own->EditVertices()) v.x -= 1.5f;
+    own->MarkModified();
+    ASSERT_TRUE(gl->ReadFrame(200, 200, rgb));
+    EXPECT_EQ(px(lx, 100), glm::ivec3(0, 255, 0));
+    EXPECT_EQ(px(100, 100), glm::ivec3(0, 0, 0));
 }
 
 TEST(Platform, SunShadowsDarkenTheGroundUnderACaster) {
