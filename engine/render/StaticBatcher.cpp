@@ -51,17 +51,19 @@ bool StaticBatcher::IsFullyBatched(const MeshRenderer* r) const {
 
 void StaticBatcher::Update(const std::function<bool(const Bounds&)>& visible) {
     Collect();
-    // Visible cells first, then the rest, within the frame's vertex budget (one cell always).
+    // Cells in view at once; the rest within the frame's budget (one cell at least).
     size_t spent = 0;
     bool first = true;
     for (int pass = 0; pass < 2; ++pass)
         for (auto& [key, c] : cells_) {
             if (c.signature == c.mergedSignature) continue;
             if ((pass == 0) != visible(c.batch.bounds)) continue;
-            if (!first && spent + c.vertices > kMergeBudget) continue;
+            if (pass == 1) {
+                if (!first && spent + c.vertices > kHiddenBudget) continue;
+                spent += c.vertices;
+                first = false;
+            }
             MergeCell(c);
-            spent += c.vertices;
-            first = false;
         }
     // Ready cells draw their members; the others leave them to the renderer's usual path.
     ready_.clear();

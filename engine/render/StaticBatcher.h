@@ -10,9 +10,11 @@
 // another mesh, material or colour, or whose mesh is rewritten, changes its cell's signature and
 // the cell is merged again (from the live members only). A member may be placed once after it
 // was first drawn (one re-merge); one that moves again leaves batching for good and is drawn on
-// its own from then on (so a prop that starts moving costs a re-merge or two, not one a frame). Transparent sub-meshes are never merged (they need their depth sort).
-// Re-merging is spread over frames (kMergeBudget vertices a frame, visible cells first); a cell
-// waiting for its turn draws its members one by one as before, so nothing is ever missing.
+// its own from then on (so a prop that starts moving costs a re-merge or two, not one a frame).
+// Transparent sub-meshes are never merged (they need their depth sort). Cells in view are merged
+// at once; the others are spread over frames (kHiddenBudget vertices a frame, one cell at
+// least), so a level start does not pay for the whole route in one frame. A cell waiting for its
+// turn draws its members one by one as before, so nothing is ever missing.
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -27,8 +29,8 @@ class MeshRenderer;
 
 class StaticBatcher {
 public:
-    // Vertices merged per frame at most (past the first cell of the frame): about a millisecond.
-    static constexpr size_t kMergeBudget = 60000;
+    // Vertices of cells out of view merged per frame at most (past the first): about 0.3 ms.
+    static constexpr size_t kHiddenBudget = 20000;
 
     struct Batch {
         MeshPtr mesh;                        // world space; vertex colours = mesh colour x material colour
