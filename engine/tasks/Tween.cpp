@@ -393,35 +393,44 @@ public:
         Sort();
         auto keep = shared_from_this();
         double from = pos;
+        // A callback may append to the list (moving its entries): read each entry's time and
+        // tween before anything runs, and copy a callback only when it fires. The tween itself
+        // stays alive in the list.
         if (to >= from) {
             for (size_t k = 0; k < sorted.size(); ++k) {
-                Item it = items[sorted[k]];  // a callback may append to a copy's list; copy the entry
+                const Item& it = items[sorted[k]];
+                const double at = it.at;
                 if (!it.tween) {
-                    if (fire && from < it.at && it.at <= to) {
-                        it.fn();
+                    if (fire && from < at && at <= to) {
+                        TweenFn fn = it.fn;
+                        fn();
                         if (!active) return false;
                     }
                     continue;
                 }
-                double end = it.at + it.tween->FullLength();
-                if (to < it.at) continue;
-                if (from >= end && from >= 0 && it.tween->complete) continue;
-                it.tween->GotoLocal(std::min(to, end) - it.at, fire, true);
+                TweenCore* tw = it.tween.get();
+                double end = at + tw->FullLength();
+                if (to < at) continue;
+                if (from >= end && from >= 0 && tw->complete) continue;
+                tw->GotoLocal(std::min(to, end) - at, fire, true);
                 if (!active) return false;
             }
         } else {
             for (size_t k = sorted.size(); k-- > 0;) {
-                Item it = items[sorted[k]];
+                const Item& it = items[sorted[k]];
+                const double at = it.at;
                 if (!it.tween) {
-                    if (fire && to < it.at && it.at <= from) {
-                        it.fn();
+                    if (fire && to < at && at <= from) {
+                        TweenFn fn = it.fn;
+                        fn();
                         if (!active) return false;
                     }
                     continue;
                 }
-                double end = it.at + it.tween->FullLength();
-                if (from < it.at || to >= end) continue;
-                it.tween->GotoLocal(std::max(to - it.at, 0.0), fire, false);
+                TweenCore* tw = it.tween.get();
+                double end = at + tw->FullLength();
+                if (from < at || to >= end) continue;
+                tw->GotoLocal(std::max(to - at, 0.0), fire, false);
                 if (!active) return false;
             }
         }
@@ -622,19 +631,23 @@ Tween Make(std::function<V()> get, std::function<void(V)> set, V end, float dura
 }
 }  // namespace
 
-Tween MakeTween(std::function<float()> g, std::function<void(float)> s, float e, float d) { return Make(g, s, e, d); }
-Tween MakeTween(std::function<double()> g, std::function<void(double)> s, double e, float d) { return Make(g, s, e, d); }
+Tween MakeTween(std::function<float()> g, std::function<void(float)> s, float e, float d) {
+    return Make(std::move(g), std::move(s), e, d);
+}
+Tween MakeTween(std::function<double()> g, std::function<void(double)> s, double e, float d) {
+    return Make(std::move(g), std::move(s), e, d);
+}
 Tween MakeTween(std::function<glm::vec2()> g, std::function<void(glm::vec2)> s, glm::vec2 e, float d) {
-    return Make(g, s, e, d);
+    return Make(std::move(g), std::move(s), e, d);
 }
 Tween MakeTween(std::function<glm::vec3()> g, std::function<void(glm::vec3)> s, glm::vec3 e, float d) {
-    return Make(g, s, e, d);
+    return Make(std::move(g), std::move(s), e, d);
 }
 Tween MakeTween(std::function<glm::vec4()> g, std::function<void(glm::vec4)> s, glm::vec4 e, float d) {
-    return Make(g, s, e, d);
+    return Make(std::move(g), std::move(s), e, d);
 }
 Tween MakeTween(std::function<glm::quat()> g, std::function<void(glm::quat)> s, glm::quat e, float d) {
-    return Make(g, s, e, d);
+    return Make(std::move(g), std::move(s), e, d);
 }
 
 }  // namespace detail
@@ -839,10 +852,14 @@ Tweens* Tweens::Instance() {
 void Tweens::Add(std::shared_ptr<detail::TweenCore> c) { tweens_.push_back(std::move(c)); }
 
 void Tweens::AfterUpdate(float scaledDt, float unscaledDt) {
-    // Over a copy: callbacks create, kill and nest tweens while we walk. Tweens created during
-    // this walk first move next frame.
-    std::vector<std::shared_ptr<TweenCore>> now = tweens_;
-    for (auto& c : now) c->Update(c->realtime ? unscaledDt : scaledDt);
+    // Callbacks create, kill and nest tweens while we walk, but nothing leaves the list before
+    // the walk ends: the tweens there when it began are stepped by index (the list may grow and
+    // move, each core stays alive in it). Tweens created during this walk first move next frame.
+    const size_t count = tweens_.size();
+    for (size_t i = 0; i < count; ++i) {
+        TweenCore* c = tweens_[i].get();
+        c->Update(c->realtime ? unscaledDt : scaledDt);
+    }
     std::erase_if(tweens_, [](const std::shared_ptr<TweenCore>& c) { return !c->active || c->nested; });
 }
 
