@@ -142,6 +142,10 @@ int VehicleSpawner::SpawnBus(int _Index, const ::VehicleData& vehicleData) {
     }
     if (cabins)
         for (engine::Transform* c : cabins->children()) c->gameObject()->SetActive(c->GetSiblingIndex() == cabinIdx);
+    // A bus's kerb rails beyond its ends serve the kerbside stop; on the double road's island and
+    // the bonus stop the crowd comes down to the lane all along, and they would wall it off.
+    if (!train && (doubleRoad || bonus))
+        if (engine::Transform* rails = go->transform()->Find("EdgeRails")) rails->gameObject()->SetActive(false);
     // 4. Configuration.
     bus->cabinIdx = cabinIdx;
     bus->speed = busSpeed;

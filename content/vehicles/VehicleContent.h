@@ -88,8 +88,8 @@ struct VehicleShape {
     TrainType trainType = TrainType::None;
     bool carriage = false;
     // Invisible rails along the near side beyond both ends, out to this far from the middle
-    // (0: none): a second-road carriage stands alone at the island's edge, and the crowd beyond
-    // its ends would step off into the lane, below the doors, and never get back up.
+    // (0: none; buses and second-road carriages): the crowd beyond a vehicle's ends would step
+    // off into the lane and walk round behind it, below the doors, and never get back up.
     float edgeRails = 0.f;
 };
 engine::GameObject* BuildVehicleTemplate(const VehicleShape& shape);

@@ -28,13 +28,20 @@ using engine::GameObject;
 namespace {
 
 const std::vector<VehicleShape>& BusShapes() {
-    static const std::vector<VehicleShape> shapes = {
+    static const std::vector<VehicleShape> shapes = [] {
+        std::vector<VehicleShape> out = {
         {"BusMini", false, 3.4f, 1.8f, 1.6f, {-0.7f}, false, {}},                                 // 30
         {"BusCity", false, 4.6f, 2.0f, 1.7f, {-1.4f, 1.0f}, false, {{0.5f, 0.5f}}},              // 45
         {"BusLong", false, 6.2f, 2.2f, 1.7f, {-2.2f, 0.2f, 2.2f}, false, {{0.4f, 0.6f}, {0.33f, 0.34f, 0.33f}}},  // 67
         {"BusDouble", false, 7.6f, 2.6f, 1.8f, {-2.8f, 0.f, 2.8f}, false, {{0.5f, 0.5f}}},       // 98
         {"BusCoach", false, 9.f, 3.f, 1.8f, {-3.4f, 0.f, 3.4f}, false, {{0.34f, 0.33f, 0.33f}}}, // 133
-    };
+        };
+        // A bus stands a lane's width off the kerb: the crowd spread beyond its ends (15 wide round
+        // a point 5 behind the stop, 20 on the double road's island) steps down into the lane there
+        // and, walking for the nearest door, ends up behind the bus, below its doors, for good.
+        for (VehicleShape& v : out) v.edgeRails = 11.f;
+        return out;
+    }();
     return shapes;
 }
 

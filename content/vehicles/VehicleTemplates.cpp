@@ -479,7 +479,7 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         blow->min.z += shift;
         blow->max.z += shift;
     }
-    if (s.carriage && s.edgeRails > 0.f) {
+    if (!s.boat && s.edgeRails > 0.f) {
         const float nearZ = (s.dockedSide > 0.f ? s.dockedSide : W / 2.f + kWall) + 0.06f;
         const float from = L / 2.f + kWall + 0.35f;
         GameObject* rails = Node("EdgeRails", rt);
