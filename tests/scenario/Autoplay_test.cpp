@@ -102,3 +102,25 @@ TEST(AutoplayScenario, DoorsLeftOpenAtTheTargetAreClosedWithAHoldThatCounts) {
     // And the level goes on: the second bus comes to the stop.
     ASSERT_TRUE(p.Until([&] { return Player::Bus() != bus && Player::Loading(); }, 60 * 20));
 }
+
+// A careful player on the Bridge bus level where the crowd off the deck, spread past the rear of
+// the bus at the stop, used to step down into the lane behind it and stay there below the doors
+// (11 left behind with 19 seats free): every passenger now boards, with no level left unwon.
+TEST(AutoplayScenario, ABridgeCrowdPastTheBusesRearStillBoards) {
+    Options o = Headless(4);
+    o.autoplay = true;
+    o.levels = 1;
+    o.startLevel = 23;
+    o.fillShare = true;
+    o.fillMin = 0.85f;
+    o.fillMax = 0.97f;
+    GameSession s(o, FreshDir("bridge-rear"));
+    std::string error;
+    ASSERT_TRUE(s.Start(error)) << error;
+    while (s.Step()) {
+    }
+    s.Finish();
+    const auto& levels = s.report().levels();
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left;
+}
