@@ -8,7 +8,8 @@
 # versions are the installed -dev packages' ones, passed by scripts/web as RS_SRC_<package>, so
 # the browser links the same library versions as the desktop build. Debian's patches are applied
 # (dpkg-source -x), as in Debian's own binaries.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "web/build-deps.sh: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 work=$1 out=$2 jobs=$3
 prefix=$out/prefix
 mkdir -p "$work/src" "$prefix/include" "$prefix/lib" "$out/imgui"
@@ -22,8 +23,8 @@ uris() { # prints the machine's Debian URIs (one per line)
   grep -hoE '^URIs: *\S+' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' || true
   grep -hoE '^deb +(\[[^]]*\] +)?\S+' /etc/apt/sources.list 2>/dev/null | awk '{print $NF}' || true
 }
-mirror=$(uris | grep -v security | grep -i debian | head -1)
-security=$(uris | grep security | head -1)
+mirror=$(uris | grep -v security | grep -i debian | sed -n 1p || true)
+security=$(uris | grep security | sed -n 1p || true)
 [[ -n "$mirror" ]] || mirror=http://deb.debian.org/debian
 [[ -n "$security" ]] || security=http://deb.debian.org/debian-security
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
@@ -87,7 +88,7 @@ run "$work/bullet.log" cmake --build "$work/build-bullet" -j"$jobs" --target Bul
 mkdir -p "$prefix/include/bullet"
 (cd "$src/src" && find . \( -name "*.h" -o -name "*.hpp" \) -exec cp --parents {} "$prefix/include/bullet/" \;)
 for lib in BulletDynamics BulletCollision LinearMath; do
-  found=$(find "$work/build-bullet" -name "lib$lib.a" | head -1)
+  found=$(find "$work/build-bullet" -name "lib$lib.a" | sed -n 1p)
   [[ -n "$found" ]] || { echo "web/build-deps.sh: the Bullet build made no lib$lib.a" >&2; exit 1; }
   cp "$found" "$prefix/lib/"
 done
