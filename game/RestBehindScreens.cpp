@@ -15,8 +15,10 @@ void RestBehindScreens::Start() {
 void RestBehindScreens::OnDestroy() { GameController::onStateChanged.Remove(stateHandler_); }
 
 void RestBehindScreens::OnStateChanged(GameState s) {
-    const bool ended = s == GameState::LevelCompleted || s == GameState::GameOver;
-    if (ended) {
+    // Only behind the lose screen: after a win the next level goes on in the same world with
+    // what is left of this one (a train's carriages and their riders), which must have moved on
+    // as it always has; behind a win there is little awake anyway (the bots, a few riders).
+    if (s == GameState::GameOver) {
         if (endedAt_ < 0.f) endedAt_ = engine::Time::time();
         return;
     }

@@ -1,12 +1,13 @@
 #pragma once
-// RestBehindScreens: once a level has ended (won or lost) and its screen is up, the bodies left
-// in the world — the crowd, the passengers and parts of a burst vehicle — are put to sleep, so
-// the physics costs nothing while the player reads the screen. From kDelay (the screen opens) a
-// body sleeps once it has been at rest for kRestFrames frames in a row (below kRestSpeed and
-// kRestSpin: one passing through the top of a bounce is not frozen in the air); from kPauseAfter
-// everything still rolling or tumbling is stopped too (the slippery crowd rolls for many
-// seconds after a burst). The bots (layer "Bot") walk on. Everything it put to sleep is woken
-// when play goes on (a revive, the next level).
+// RestBehindScreens: once a level is lost and the lose screen is up, the bodies left in the world
+// — the crowd, the passengers and parts of a burst vehicle, often 200-350 of them — are put to
+// sleep, so the physics costs nothing while the player reads the screen. From kDelay (the
+// screen opens) a body sleeps once it has been at rest for kRestFrames frames in a row (below
+// kRestSpeed and kRestSpin: one passing through the top of a bounce is not frozen in the air);
+// from kPauseAfter everything still rolling or tumbling is stopped too (the slippery crowd rolls
+// for many seconds after a burst). Not after a win: the next level goes on in the same world
+// with what is left of this one (a train and its riders), which moves on as it always has. The bots (layer "Bot") walk on. Everything it put to sleep is woken
+// when play goes on (a revive; a retry or a skip loads the scene afresh).
 #include <cstdint>
 #include <unordered_map>
 #include <vector>

@@ -279,6 +279,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
             localScale_ = ws;
         }
     }
+    // Again now that the hierarchy has changed: anything asked since the first bump (the activity
+    // read above) was answered for the old parent.
+    detail::StructureChanged();
     Invalidate();
     if (wasActive != gameObject()->activeInHierarchy()) rt.RefreshHierarchy(gameObject());
 }

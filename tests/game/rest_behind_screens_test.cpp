@@ -1,7 +1,7 @@
-// Behind the end screens the world sleeps: played in the real Main scene by the pointer, the
-// crowd left at a lost level (and the burst vehicle's parts) fall asleep once they are still,
-// the bots walk on, and a revive wakes everything so the level plays on; behind the win screen
-// the crowd sleeps too and the next level wakes it.
+// Behind the lose screen the world sleeps: played in the real Main scene by the pointer, the
+// crowd left at a lost level (and the burst vehicle's parts) fall asleep, the bots walk on, and a
+// revive wakes everything so the level plays on. Behind the win screen nothing is stopped: the
+// next level goes on in the same world.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -140,7 +140,7 @@ TEST_F(RestScene, TheLostLevelSleepsBehindTheLoseScreenAndARevivePlaysOn) {
     Release();
 }
 
-TEST_F(RestScene, TheCrowdSleepsBehindTheWinScreenAndTheNextLevelWakesIt) {
+TEST_F(RestScene, BehindTheWinScreenTheWorldMovesOnForTheNextLevel) {
     StartLevel(2);
     WaitStopped();
     // A short hold sets the crowd walking (dynamic bodies), then the level is won as from the
@@ -153,14 +153,12 @@ TEST_F(RestScene, TheCrowdSleepsBehindTheWinScreenAndTheNextLevelWakesIt) {
     GameController::Instance()->LevelCompleted();
     ASSERT_TRUE(GameController::IsLevelCompleted());
     Frames(4 * 60);
-    const Bodies behind = Count();
-    ASSERT_GT(behind.dynamic, 0) << "the crowd that walked";
-    EXPECT_EQ(behind.asleep, behind.dynamic);
+    // The next level plays on in this world with what is left of this one: nothing is stopped.
+    EXPECT_GT(Count().dynamic, 0) << "the crowd that walked";
+    EXPECT_EQ(Rest()->sleeping(), 0);
 
     Click("NoThanksButton");
     for (int i = 0; i < 120 && !GameController::IsPlaying(); ++i) Frames(1);
     ASSERT_TRUE(GameController::IsPlaying());
     EXPECT_EQ(GameController::Level, 3);
-    EXPECT_EQ(Rest()->sleeping(), 0);
-    EXPECT_EQ(Count().asleep, 0) << "the next level wakes what slept";
 }

@@ -147,6 +147,27 @@ TEST_F(LifecycleTest, DeactivatingParentDisablesChildrenAndReactivatingEnablesTh
     EXPECT_EQ(Take(), (std::vector<std::string>{"c.OnDisable", "c.OnEnable"}));
 }
 
+// Activity is kept between structure changes: moving an object under an inactive parent and out
+// again must still switch it and its children off and on (and be read right at once).
+TEST_F(LifecycleTest, ReparentingUnderAnInactiveParentDisablesAndBackEnables) {
+    GameObject* on = GameObject::Create("on");
+    GameObject* off = GameObject::Create("off");
+    off->SetActive(false);
+    GameObject* go = GameObject::Create("go", on->transform());
+    GameObject* child = GameObject::Create("c", go->transform());
+    child->AddComponent<Recorder>()->id = "c";
+    rt.Frame(kDt);
+    ASSERT_TRUE(child->activeInHierarchy());
+    Take();
+    go->transform()->SetParent(off->transform());
+    EXPECT_FALSE(go->activeInHierarchy());
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_EQ(Take(), (std::vector<std::string>{"c.OnDisable"}));
+    go->transform()->SetParent(on->transform());
+    EXPECT_TRUE(child->activeInHierarchy());
+    EXPECT_EQ(Take(), (std::vector<std::string>{"c.OnEnable"}));
+}
+
 TEST_F(LifecycleTest, InstantiateWakesCopyAtOnceAndRepointsInnerRefs) {
     GameObject* outside = GameObject::Create("outside");
     GameObject* tpl = GameObject::CreateTemplate("Bus");
