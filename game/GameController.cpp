@@ -293,7 +293,10 @@ void GameController::LoadLevel() {
         cc->RebuildLevelBar(lvlBarFillCount);
         cc->FillLevelBar(0.f);
     }
-    if (people) people->SpawnWayfolk(PeopleCount, skin);
+    if (people) {
+        people->SetGroup(Level >= 1 ? (Level - 1) / stops + 1 : 1);
+        people->SpawnWayfolk(PeopleCount, skin);
+    }
     HasAlreadyRevived = false;
     LevelMoney = 0;
     LastPeopleCount = PeopleCount;

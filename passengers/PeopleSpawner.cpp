@@ -278,13 +278,19 @@ void PeopleSpawner::Update() {
     if (span < kRateWindowS * 0.5f) return;  // too little history to judge by yet
     const float rate = static_cast<float>(boarded_.back().second - boarded_.front().second) / span;
     const float t = std::clamp((fill - squeezeFrom) / (1.f - squeezeFrom), 0.f, 1.f);
-    const float allowed = seats * (squeezeRateFrom + (squeezeRateFull - squeezeRateFrom) * t);
+    const float late = squeezeRampGroups > 0
+                           ? std::clamp(static_cast<float>(group_ - 1) / static_cast<float>(squeezeRampGroups), 0.f, 1.f)
+                           : 0.f;
+    const float rateFrom = squeezeRateFrom + (squeezeRateFromLate - squeezeRateFrom) * late;
+    const float rateFull = squeezeRateFull + (squeezeRateFullLate - squeezeRateFull) * late;
+    const float paceDrop = squeezePaceDrop + (squeezePaceDropLate - squeezePaceDrop) * late;
+    const float allowed = seats * (rateFrom + (rateFull - rateFrom) * t);
     // The flow follows the walkers' pace, so the pace that gives the allowed rate is about the
     // present pace scaled by allowed / measured. Slowing is prompt (a surge must not get in) and
     // speeding up gentle (a crowd bunched at a door would surge again); a cap that falls with the
     // fill keeps the pace from running ahead of the measurement.
     const float ratio = rate > 1e-3f ? allowed / rate : kMaxPaceStep;
-    const float cap = 1.f - squeezePaceDrop * t;
+    const float cap = 1.f - paceDrop * t;
     const float wanted = std::clamp(pace_ * std::min(ratio, kMaxPaceStep), kSlowestPace, cap);
     const float k = std::min(1.f, engine::Time::deltaTime() * (wanted < pace_ ? kSlowDownPerS : kSpeedUpPerS));
     pace_ += (wanted - pace_) * k;

@@ -42,6 +42,14 @@ public:
     // However the rate reads, the pace stays under 1 - this x how far the fill is into the
     // squeeze (0 = no such cap).
     float squeezePaceDrop = 0.f;
+    // The squeeze eases group by group: the three figures above hold for the first group and
+    // move linearly to these after `squeezeRampGroups` more (0: no ramp), then stay. A player
+    // new to the game gets the gentlest last seats; a practised one a quicker, riskier pour.
+    float squeezeRateFromLate = 1.f;
+    float squeezeRateFullLate = 1.f;
+    float squeezePaceDropLate = 0.f;
+    int squeezeRampGroups = 0;
+    void SetGroup(int group) override { group_ = group; }
     // The factor on every boarding walker's speed this frame (1 = unhindered).
     float BoardingPace() const { return pace_; }
     // Steers the factor from the boarding rate measured over the last frames.
@@ -91,6 +99,7 @@ private:
     static engine::Ref<PeopleSpawner> instance_;
 
 private:
+    int group_ = 1;
     float pace_ = 1.f;
     engine::Ref<vehicles::VehicleMovement> paceBus_;
     // (game seconds, count aboard) over the last frames of the vehicle being boarded.

@@ -203,6 +203,10 @@ void BuildPassengers(Scene&) {
     spawner->squeezeRateFrom = kSqueezeRateFrom;
     spawner->squeezeRateFull = kSqueezeRateFull;
     spawner->squeezePaceDrop = kSqueezePaceDrop;
+    spawner->squeezeRateFromLate = kSqueezeRateFromLate;
+    spawner->squeezeRateFullLate = kSqueezeRateFullLate;
+    spawner->squeezePaceDropLate = kSqueezePaceDropLate;
+    spawner->squeezeRampGroups = kSqueezeRampGroups;
     for (int i = 0; i < kPassengerLookCount; ++i)
         if (GameObject* tpl = Resources::Load("Passengers/Person" + std::to_string(i))) spawner->personPfs.push_back(tpl);
 }

@@ -59,6 +59,13 @@ constexpr float kSqueezeFrom = 0.5f;
 constexpr float kSqueezeRateFrom = 0.8f;
 constexpr float kSqueezeRateFull = 0.2f;
 constexpr float kSqueezePaceDrop = 0.7f;
+// From the fifth group on (four groups later) the squeeze lets 1 vehicle a second in at half
+// full and 0.5 at full, with no pace cap: a quick player letting go a quarter second late at
+// 93 % then loses about a third of the levels, where the first group forgives nearly all.
+constexpr float kSqueezeRateFromLate = 0.9f;
+constexpr float kSqueezeRateFullLate = 0.38f;
+constexpr float kSqueezePaceDropLate = 0.3f;
+constexpr int kSqueezeRampGroups = 3;
 constexpr float kPassengerFriction = 0.1f;
 
 }  // namespace content

@@ -162,13 +162,13 @@ TEST_F(Winnable, ReleaseAtNinetyPercentLetsOnlyTheDoorwayIn) {
     }
 }
 
-// The last seats fill at a pace a person can time: a player who lets go a quarter second.after
-// the vehicle reaches 93 % of its seats does not burst it, on the fastest-filling vehicles (a
-// one-door minibus, a three-door bus fed by a bridge crowd, a boat, a train carriage with three
-// doors). With the crowd pouring at full pace to the end, the three-door bus took 20 more in that
-// quarter second.
+// The last seats fill at a pace a person can time: in the first two groups a player who lets go
+// a quarter second after the vehicle reaches 93 % of its seats does not burst it, on the
+// fastest-filling vehicles there (a one-door minibus, buses and a three-door boat fed by a bridge
+// crowd, a boat). With the crowd pouring at full pace to the end, a three-door bus took 20 more in
+// that quarter second. Later groups squeeze less (the player has learnt to let go earlier).
 TEST_F(Winnable, AQuarterSecondLateReleaseAtNinetyThreePercentDoesNotBurst) {
-    for (int level : {2, 23, 7, 13}) {
+    for (int level : {2, 3, 7, 12}) {
         SCOPED_TRACE("level " + std::to_string(level));
         TearDown();
         SetUp();
