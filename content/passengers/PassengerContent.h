@@ -50,21 +50,21 @@ constexpr float kPassengerDrag = 4.f;
 // bus fills in about 1.3 s through its one door, slow enough to let go between two boarders.
 constexpr float kPassengerWalkSpeed = 5.f;
 // The squeeze at the door (PeopleSpawner): from the fill at which the vehicle starts to swell,
-// boarding is held to at most 0.8 of a vehicle a second, easing to 0.2 at full, and the walkers'
-// pace to under 1 - 0.7 x how far into the squeeze the fill is. A 30-seat bus then takes its
-// last seats one every 0.17 s, so a quick player's quarter-second-late release lets one or two
-// more in, not the rush of twenty a three-door bus took before; the second half of any vehicle
-// fills in about 1.5 s.
+// boarding is held to at most 0.85 of a vehicle a second, easing to 0.24 at full, and the
+// walkers' pace to under 1 - 0.6 x how far into the squeeze the fill is. A 30-seat bus then takes
+// its last seats one every 0.14 s, so in the first group a quick player's quarter-second-late
+// release lets one or two more in, not the rush of twenty a three-door bus took before; the
+// second half of any vehicle fills in about 1.5 s.
 constexpr float kSqueezeFrom = 0.5f;
-constexpr float kSqueezeRateFrom = 0.8f;
-constexpr float kSqueezeRateFull = 0.2f;
-constexpr float kSqueezePaceDrop = 0.7f;
-// From the fifth group on (four groups later) the squeeze lets 1 vehicle a second in at half
-// full and 0.5 at full, with no pace cap: a quick player letting go a quarter second late at
-// 93 % then loses about a third of the levels, where the first group forgives nearly all.
-constexpr float kSqueezeRateFromLate = 0.9f;
-constexpr float kSqueezeRateFullLate = 0.38f;
-constexpr float kSqueezePaceDropLate = 0.3f;
+constexpr float kSqueezeRateFrom = 0.85f;
+constexpr float kSqueezeRateFull = 0.24f;
+constexpr float kSqueezePaceDrop = 0.6f;
+// Over the next three groups the squeeze eases to 0.88 and 0.32 vehicles a second with a pace
+// cap of 0.4: the pour stays readable, but a quarter-second-late release at 93 % bursts a
+// vehicle now and then, where the first groups forgive nearly all.
+constexpr float kSqueezeRateFromLate = 0.88f;
+constexpr float kSqueezeRateFullLate = 0.32f;
+constexpr float kSqueezePaceDropLate = 0.4f;
 constexpr int kSqueezeRampGroups = 3;
 constexpr float kPassengerFriction = 0.1f;
 
