@@ -56,6 +56,8 @@ private:
     void PlayVehicle();
     void HoldWhile(bool want, bool boarding = false);
     bool HeldLongEnoughToClose() const;  // the current hold would close the doors on release
+    // Sum of distances from the waiting passengers to `at`.
+    float WaitingGap(const glm::vec3& at) const;
     void Unload(vehicles::VehicleMovement* bus);  // Crossroad levels
     bool AnswerScreen();
     bool MaybeTakeBoost();
@@ -71,8 +73,6 @@ private:
     float letGoIn_ = -1.f;      // seconds until the decided release; < 0: none decided
     std::vector<int> history_;  // the vehicle's count over the last frames
     int lastCount_ = -1;
-    // Sum of distances from the waiting passengers to `at`.
-    float WaitingGap(const glm::vec3& at) const;
     int stallFrames_ = 0;       // frames held since the count last changed
     // Sum of the waiting passengers' distances to the vehicle when the stall clock last started:
     // while the crowd keeps closing in, the player keeps holding (units).

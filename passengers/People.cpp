@@ -1,5 +1,7 @@
 #include "passengers/People.h"
 
+#include <algorithm>
+
 #include <glm/gtx/norm.hpp>
 
 #include "engine/core/Log.h"
@@ -141,10 +143,11 @@ void People::Update() {
 void People::RejoinCrowd() {
     ResetBools();
     goToBusStop = false;
-    // Spread along the waiting area's width so that several rescued in a row do not stack.
-    static int rescued = 0;
-    const float dx = static_cast<float>((rescued++ % 9) - 4) * 0.6f;
-    transform()->SetPosition(PeopleSpawner::SpawnPosition + glm::vec3(dx, 0.f, 0.f));
+    // Back at the waiting area, across from where it fell (within 2.4 of the middle), so that
+    // several fallen in a row do not land on one another.
+    const glm::vec3 home = PeopleSpawner::SpawnPosition;
+    const float dx = std::clamp(transform()->position().x - home.x, -2.4f, 2.4f);
+    transform()->SetPosition(home + glm::vec3(dx, 0.f, 0.f));
     if (rb) {
         rb->SetVelocity(glm::vec3(0.f));
         rb->SetAngularVelocity(glm::vec3(0.f));

@@ -296,5 +296,4 @@ void PeopleSpawner::Update() {
     pace_ += (wanted - pace_) * k;
 }
 
-
 }  // namespace passengers

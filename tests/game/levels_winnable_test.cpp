@@ -44,6 +44,18 @@ protected:
         settings.videoSeconds = 0.2f;
     }
     void StartLevel(int level, bool mustPlay = true) { MainScene::StartLevel(level, std::nullopt, mustPlay); }
+    // Level 6, the first group's last, held until the bus bursts, with the lose screen up and
+    // offering the skip (the revive already spent).
+    void BurstAtAGroupsLastLevel() {
+        StartLevel(6);
+        GameController::Instance()->HasAlreadyRevived = true;  // the lose screen then offers the skip
+        ASSERT_TRUE(WaitStopped());
+        Press();
+        for (int i = 0; i < 3000 && GameController::IsPlaying(); ++i) Frames(1);  // held until it bursts
+        Release();
+        ASSERT_TRUE(GameController::IsGameOver());
+        Frames(150);
+    }
     bool Over() { return !GameController::IsPlaying(); }
     // A careful player: holds while the vehicle stands at the stop and lets go at `fill` of its
     // seats, or keeps holding until the stop is empty when everyone left fits. Calls `each` every
@@ -250,14 +262,7 @@ TEST_F(Winnable, LevelWithoutAVehicleAtTheStopIsLost) {
 // A skip at the last level of a group (6) resets the group and loads the scene once: one new
 // controller, one "GameStarted", the next group's first level in play.
 TEST_F(Winnable, SkipAtAGroupsLastLevelLoadsTheSceneOnce) {
-    StartLevel(6);
-    GameController::Instance()->HasAlreadyRevived = true;  // the lose screen then offers the skip
-    ASSERT_TRUE(WaitStopped());
-    Press();
-    for (int i = 0; i < 3000 && GameController::IsPlaying(); ++i) Frames(1);  // held until it bursts
-    Release();
-    ASSERT_TRUE(GameController::IsGameOver());
-    Frames(150);
+    ASSERT_NO_FATAL_FAILURE(BurstAtAGroupsLastLevel());
     // Tap the skip through the real hit test.
     engine::Button* skip = nullptr;
     for (engine::Button* b : engine::FindObjectsOfType<engine::Button>())
@@ -292,14 +297,7 @@ TEST_F(Winnable, SkipAtAGroupsLastLevelLoadsTheSceneOnce) {
 // by the first and left the level without stops: the crowd at x 0 and no vehicle ever at a
 // stop), and the scene is loaded once.
 TEST_F(Winnable, RetryTappedWhileTheSkipReloadsStillBuildsTheWorld) {
-    StartLevel(6);
-    GameController::Instance()->HasAlreadyRevived = true;  // the lose screen then offers the skip
-    ASSERT_TRUE(WaitStopped());
-    Press();
-    for (int i = 0; i < 3000 && GameController::IsPlaying(); ++i) Frames(1);  // held until it bursts
-    Release();
-    ASSERT_TRUE(GameController::IsGameOver());
-    Frames(150);
+    ASSERT_NO_FATAL_FAILURE(BurstAtAGroupsLastLevel());
     auto find = [](const char* name) -> engine::Button* {
         for (engine::Button* b : engine::FindObjectsOfType<engine::Button>())
             if (b->gameObject()->name == name && b->isActiveAndEnabled()) return b;
