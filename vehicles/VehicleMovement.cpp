@@ -454,13 +454,14 @@ void VehicleMovement::TrainNextBusStopMove() {
     engine::Transform* ht = head->transform();
     glm::vec3 hp = ht->position();
     if (head->childIdx + 1 < ht->childCount()) {
-        float len = 0.f;
-        if (head->childIdx < ht->childCount()) {
-            engine::Transform* carriage = ht->GetChild(head->childIdx);
-            if (carriage->childCount() > 0) len = carriage->GetChild(0)->localScale().x;
-        }
+        // On by the distance between the two carriages' centres (half of each and the 0.7
+        // coupling gap), so the next one stands where this one stood, centred on the stop and
+        // the crowd. Moving on by just this carriage's length left every next one 0.7 further
+        // along (a Short after a Long another 1.65): by a sixth Long carriage 3.5 off, and on a
+        // Bridge level its front door then lay past the deck's railing, out of the crowd's reach.
+        const float step = head->CarriageOffset(head->childIdx + 1) - head->CarriageOffset(head->childIdx);
         head->move = true;
-        head->targetPos = {hp.x - len, hp.y, hp.z};
+        head->targetPos = hp - ht->rotation() * glm::vec3(step, 0.f, 0.f);
         ++head->childIdx;
         return;
     }

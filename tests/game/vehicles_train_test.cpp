@@ -88,30 +88,36 @@ TEST_F(Train, StandsStillUntilPlayThenBringsTheFirstCarriageToTheStop) {
     EXPECT_EQ(h->transform()->position(), at);
 }
 
-TEST_F(Train, EachDepartureMovesTheHeadOnByTheDepartedCarriage) {
-    TrainMovement* h = Spawn({kLong, kShort, kLong});
+// Each departure moves the head on by the distance between the departing carriage's centre and
+// the next one's (half of each and the 0.7 gap), so every carriage stands where the first stood,
+// centred on the stopping point: moving on by the departed carriage's length alone left each next
+// one 0.7 further along (and a Short after a Long 1.65), 3.5 off by a sixth Long carriage.
+TEST_F(Train, EachDepartureBringsTheNextCarriageToTheStoppingPoint) {
+    TrainMovement* h = Spawn({kLong, kShort, kShort, kLong});
     Play();
     struct Step {
         int carriage;
-        float length;  // of the departing carriage
+        float centres;  // from the departing carriage's centre to the next one's
     };
-    for (Step s : {Step{0, 10.8f}, Step{1, 7.5f}}) {
+    for (Step s : {Step{0, 5.4f + 0.7f + 3.75f}, Step{1, 3.75f + 0.7f + 3.75f}, Step{2, 3.75f + 0.7f + 5.4f}}) {
         SCOPED_TRACE(s.carriage);
         VehicleMovement* v = carriage(0);  // the served one is always first in the list
         ASSERT_TRUE(WaitOpen(v));
+        EXPECT_NEAR(v->transform()->position().x, 0.f, 0.11f) << "not centred on the stopping point";
         const float x = h->transform()->position().x;
         const int idx = h->childIdx;
         LetGo();
         ASSERT_TRUE(v->isDoorsClosed);
         // The departure routine, after the doors shut and the wait, aims the head.
         ASSERT_TRUE(RunUntil([&] { return h->childIdx == idx + 1; }, 300));
-        EXPECT_NEAR(h->targetPos.x, x - s.length, 1e-4f);
+        EXPECT_NEAR(h->targetPos.x, x - s.centres, 1e-4f);
         EXPECT_TRUE(h->move);
         EXPECT_TRUE(GameController::IsPlaying());
     }
-    // The next carriage opens on arrival.
+    // The last opens on arrival, centred like the others.
     ASSERT_TRUE(WaitOpen(carriage(0)));
     EXPECT_EQ(spawner->currentBus.get(), carriage(0));
+    EXPECT_NEAR(carriage(0)->transform()->position().x, 0.f, 0.11f);
 }
 
 TEST_F(Train, TheLastDepartureWithPassengersLeftLosesAndTheHeadLeaves) {

@@ -124,3 +124,30 @@ TEST(AutoplayScenario, ABridgeCrowdPastTheBusesRearStillBoards) {
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left;
 }
+
+// A perfect player on a Bridge train level of six Long carriages: each carriage used to stop 0.7
+// further along than the one before, so the sixth's front door lay beyond the deck's railing and
+// the crowd pressed against the railing's end until the carriage left (18 left behind with 25
+// seats free). Every carriage now stands centred on the stop and everyone boards.
+TEST(AutoplayScenario, EveryCarriageOfABridgeTrainStandsWithinTheCrowdsReach) {
+    Options o = Headless(10);
+    o.autoplay = true;
+    o.levels = 1;
+    o.startLevel = 43;
+    o.fillShare = true;
+    o.fillMin = 0.85f;
+    o.fillMax = 0.97f;
+    GameSession s(o, FreshDir("bridge-train"));
+    std::string error;
+    ASSERT_TRUE(s.Start(error)) << error;
+    while (s.Step()) {
+    }
+    s.Finish();
+    const auto& levels = s.report().levels();
+    ASSERT_EQ(levels.size(), 1u);
+    const LevelRecord& l = levels[0];
+    ASSERT_EQ(l.type, "Bridge");
+    ASSERT_EQ(l.vehicle, "Train");
+    EXPECT_EQ(l.result, "won") << "cause " << l.cause << ", left " << l.left << ", free seats " << l.freeSeats;
+    EXPECT_EQ(l.departures.size(), 6u);
+}
