@@ -27,7 +27,8 @@ glm::vec4 Rgb(int r, int g, int b) { return {r / 255.f, g / 255.f, b / 255.f, 1.
 
 // ---------------------------------------------------------------------------------------------
 // Figures: three sub-meshes per variant (0 legs and shoes, 1 body, 2 head), so the body and head
-// materials can be recoloured per passenger while every passenger shares one mesh.
+// materials can be recoloured per passenger while every passenger shares one mesh. The sub-meshes
+// are colour slots: a whole crowd of one variant is one instanced draw, whatever its colours.
 
 void AppendPart(std::vector<glm::vec3>& v, std::vector<glm::vec3>& n, std::vector<std::vector<uint32_t>>& subs,
                 int sub, const MeshPtr& part, const glm::vec3& offset) {
@@ -59,6 +60,7 @@ MeshPtr FigureMesh(bool female) {
     mesh->SetNormals(std::move(n));
     mesh->SetSubMeshCount(3);
     for (int i = 0; i < 3; ++i) mesh->SetTriangles(std::move(subs[i]), i);
+    mesh->SetSubMeshesAsColorSlots(true);
     mesh->RecalculateBounds();
     return mesh;
 }

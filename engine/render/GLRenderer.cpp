@@ -27,6 +27,12 @@ namespace engine {
 
 namespace {
 
+// Mesh vertex: position 3, normal 3, colour 4, uv 2, colour slot 1. Instance: InstanceData's
+// 8 vec4s (model matrix 4, colour, emission, slot colours 1 and 2) at locations 4-11.
+constexpr int kVertexFloats = 13;
+constexpr int kInstanceVec4s = static_cast<int>(sizeof(InstanceData) / sizeof(glm::vec4));
+static_assert(kInstanceVec4s == 8, "InstanceData is read as 8 vec4 attributes");
+
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -38,6 +44,9 @@ layout(location = 6) in vec4 iModel2;
 layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iEmission;
+layout(location = 10) in vec4 iColor1;
+layout(location = 11) in vec4 iColor2;
+layout(location = 12) in float aSlot;  // colour slot of the vertex (its sub-mesh in a one-draw mesh)
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec4 vColor;
@@ -50,7 +59,7 @@ void main() {
     // Inverse-transpose of a rotation-and-scale matrix without computing an inverse.
     vec3 s2 = vec3(dot(iModel0.xyz, iModel0.xyz), dot(iModel1.xyz, iModel1.xyz), dot(iModel2.xyz, iModel2.xyz));
     vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-8)));
-    vColor = aColor * iColor;
+    vColor = aColor * (aSlot > 1.5 ? iColor2 : (aSlot > 0.5 ? iColor1 : iColor));
     vEmission = iEmission;
     gl_Position = uViewProj * world;
 }
@@ -275,6 +284,7 @@ struct GLRenderer::Impl {
         uint64_t version = 0;
         GLuint vao = 0, vbo = 0, ibo = 0;
         std::vector<uint32_t> subOffset, subCount;  // in indices
+        uint32_t allCount = 0;                      // every sub-mesh's, from offset 0 (a whole-mesh draw)
         size_t vboBytes = 0, iboBytes = 0;
         int lastFrame = 0;
         bool valid = false;
@@ -328,6 +338,20 @@ struct GLRenderer::Impl {
         }
     }
 
+    // The index range of a batch's sub-mesh (or the whole mesh); false when there is nothing.
+    static bool Range(const GpuMesh& g, int subMesh, uint32_t& offset, uint32_t& count) {
+        if (subMesh == DrawBatch::kWholeMesh) {
+            offset = 0;
+            count = g.allCount;
+        } else if (subMesh >= 0 && subMesh < static_cast<int>(g.subCount.size())) {
+            offset = g.subOffset[static_cast<size_t>(subMesh)];
+            count = g.subCount[static_cast<size_t>(subMesh)];
+        } else {
+            return false;
+        }
+        return count > 0;
+    }
+
     GpuMesh* Upload(const MeshPtr& m) {
         GpuMesh& g = meshes[m->id()];
         g.lastFrame = frame;
@@ -344,16 +368,18 @@ struct GLRenderer::Impl {
         const int n = m->vertexCount();
         // Scratch kept between uploads: a mesh rewritten every frame (the swell) allocates nothing.
         std::vector<float>& data = uploadData;
-        data.resize(static_cast<size_t>(n) * 12);
+        data.resize(static_cast<size_t>(n) * kVertexFloats);
+        const std::vector<uint8_t>& slots = m->colorSlots();  // empty: every vertex in slot 0
         const bool hasN = static_cast<int>(m->normals().size()) == n, hasC = static_cast<int>(m->colors().size()) == n,
                    hasUV = static_cast<int>(m->uv().size()) == n;
         for (int i = 0; i < n; ++i) {
-            float* d = &data[static_cast<size_t>(i) * 12];
+            float* d = &data[static_cast<size_t>(i) * kVertexFloats];
             const glm::vec3& p = m->vertices()[i];
             glm::vec3 nr = hasN ? m->normals()[i] : glm::vec3(0, 1, 0);
             glm::vec4 c = hasC ? m->colors()[i] : glm::vec4(1.f);
             glm::vec2 uv = hasUV ? m->uv()[i] : glm::vec2(0.f);
-            float v[12] = {p.x, p.y, p.z, nr.x, nr.y, nr.z, c.r, c.g, c.b, c.a, uv.x, uv.y};
+            const float slot = slots.empty() ? 0.f : static_cast<float>(slots[static_cast<size_t>(i)]);
+            float v[kVertexFloats] = {p.x, p.y, p.z, nr.x, nr.y, nr.z, c.r, c.g, c.b, c.a, uv.x, uv.y, slot};
             std::memcpy(d, v, sizeof v);
         }
         std::vector<uint32_t>& idx = uploadIdx;
@@ -366,6 +392,7 @@ struct GLRenderer::Impl {
             g.subCount.push_back(static_cast<uint32_t>(t.size()));
             idx.insert(idx.end(), t.begin(), t.end());
         }
+        g.allCount = static_cast<uint32_t>(idx.size());
         const GLenum usage = m->isDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
@@ -375,7 +402,7 @@ struct GLRenderer::Impl {
             glGenBuffers(1, &g.ibo);
             glBindVertexArray(g.vao);
             glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-            const GLsizei stride = 12 * sizeof(float);
+            const GLsizei stride = kVertexFloats * sizeof(float);
             glEnableVertexAttribArray(0);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
             glEnableVertexAttribArray(1);
@@ -384,7 +411,9 @@ struct GLRenderer::Impl {
             glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
             glEnableVertexAttribArray(3);
             glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(10 * sizeof(float)));
-            for (int k = 4; k <= 9; ++k) {
+            glEnableVertexAttribArray(12);
+            glVertexAttribPointer(12, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12 * sizeof(float)));
+            for (int k = 4; k < 4 + kInstanceVec4s; ++k) {
                 glEnableVertexAttribArray(k);
                 glVertexAttribDivisor(k, 1);
             }
@@ -644,16 +673,17 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
             for (uint32_t bi : v.shadowCasters) {
                 const DrawBatch& b = v.opaque[bi];
                 Impl::GpuMesh* gm = g.Upload(b.mesh);
-                if (!gm || b.subMesh >= static_cast<int>(gm->subCount.size()) || gm->subCount[b.subMesh] == 0) continue;
+                uint32_t offset = 0, count = 0;
+                if (!gm || !Impl::Range(*gm, b.subMesh, offset, count)) continue;
                 glBindVertexArray(gm->vao);
                 glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
                 const size_t base = static_cast<size_t>(b.firstInstance) * sizeof(InstanceData);
-                for (int k = 0; k < 6; ++k)
+                for (int k = 0; k < kInstanceVec4s; ++k)
                     glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                                           reinterpret_cast<void*>(base + static_cast<size_t>(k) * 16));
                 glDisable(GL_CULL_FACE);  // thin and open meshes cast too
-                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(gm->subCount[b.subMesh]), GL_UNSIGNED_INT,
-                                        reinterpret_cast<void*>(static_cast<size_t>(gm->subOffset[b.subMesh]) * 4),
+                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                        reinterpret_cast<void*>(static_cast<size_t>(offset) * 4),
                                         static_cast<GLsizei>(b.instanceCount));
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
@@ -701,11 +731,12 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
             }
             for (const DrawBatch& b : list) {
                 Impl::GpuMesh* gm = g.Upload(b.mesh);
-                if (!gm || b.subMesh >= static_cast<int>(gm->subCount.size()) || gm->subCount[b.subMesh] == 0) continue;
+                uint32_t offset = 0, count = 0;
+                if (!gm || !Impl::Range(*gm, b.subMesh, offset, count)) continue;
                 glBindVertexArray(gm->vao);
                 glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
                 const size_t base = static_cast<size_t>(b.firstInstance) * sizeof(InstanceData);
-                for (int k = 0; k < 6; ++k)
+                for (int k = 0; k < kInstanceVec4s; ++k)
                     glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                                           reinterpret_cast<void*>(base + static_cast<size_t>(k) * 16));
                 if (b.material->doubleSided) {
@@ -715,8 +746,8 @@ void GLRenderer::DrawFrame(const RenderFrame& frame, uint32_t framebuffer) {
                 }
                 glFrontFace(b.mirrored ? GL_CCW : GL_CW);
                 glUniform1i(g.mUnlit, b.material->unlit ? 1 : 0);
-                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(gm->subCount[b.subMesh]), GL_UNSIGNED_INT,
-                                        reinterpret_cast<void*>(static_cast<size_t>(gm->subOffset[b.subMesh]) * 4),
+                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                        reinterpret_cast<void*>(static_cast<size_t>(offset) * 4),
                                         static_cast<GLsizei>(b.instanceCount));
             }
             glFrontFace(GL_CW);

@@ -50,7 +50,7 @@ uint64_t Mesh::NextId() {
 
 Mesh::Mesh(const Mesh& o)
     : name(o.name), vertices_(o.vertices_), normals_(o.normals_), colors_(o.colors_), uv_(o.uv_),
-      subMeshes_(o.subMeshes_), bounds_(o.bounds_), dynamic_(o.dynamic_) {}
+      subMeshes_(o.subMeshes_), bounds_(o.bounds_), dynamic_(o.dynamic_), colorSlotsOn_(o.colorSlotsOn_) {}
 
 Mesh& Mesh::operator=(const Mesh& o) {
     if (this == &o) return *this;
@@ -62,8 +62,28 @@ Mesh& Mesh::operator=(const Mesh& o) {
     subMeshes_ = o.subMeshes_;
     bounds_ = o.bounds_;
     dynamic_ = o.dynamic_;
+    colorSlotsOn_ = o.colorSlotsOn_;
     ++version_;  // same identity, new contents
     return *this;
+}
+
+const std::vector<uint8_t>& Mesh::colorSlots() const {
+    if (colorSlotsVersion_ == version_) return colorSlots_;
+    colorSlotsVersion_ = version_;
+    colorSlots_.clear();
+    if (!colorSlotsOn_ || subMeshCount() > kMaxColorSlots) return colorSlots_;
+    constexpr uint8_t kUnused = 0xff;
+    std::vector<uint8_t> slots(vertices_.size(), kUnused);
+    for (int s = 0; s < subMeshCount(); ++s)
+        for (uint32_t i : subMeshes_[static_cast<size_t>(s)]) {
+            if (i >= slots.size()) return colorSlots_;  // a bad mesh: never drawn anyway
+            if (slots[i] != kUnused && slots[i] != s) return colorSlots_;  // shared by two slots
+            slots[i] = static_cast<uint8_t>(s);
+        }
+    for (uint8_t& v : slots)
+        if (v == kUnused) v = 0;
+    colorSlots_ = std::move(slots);
+    return colorSlots_;
 }
 
 const std::vector<uint32_t>& Mesh::GetTriangles(int subMesh) const {

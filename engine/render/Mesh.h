@@ -83,6 +83,18 @@ public:
     const Bounds& bounds() const { return bounds_; }
     void SetBounds(const Bounds& b) { bounds_ = b; }
 
+    // Sub-meshes as colour slots: each sub-mesh differs from the others only in its material's
+    // colour, so the renderer may draw the whole mesh in one instanced draw with the colours per
+    // instance (a passenger figure: legs, body, head). It does so when the mesh has at most
+    // kMaxColorSlots sub-meshes, no vertex is shared between two of them, and the renderer's
+    // materials for them share render state and emission; otherwise it draws per sub-mesh.
+    static constexpr int kMaxColorSlots = 3;
+    void SetSubMeshesAsColorSlots(bool on) { colorSlotsOn_ = on; }
+    bool subMeshesAsColorSlots() const { return colorSlotsOn_; }
+    // Per vertex, the sub-mesh (slot) it belongs to; empty when the mesh cannot be drawn as one
+    // (off, too many sub-meshes, a shared vertex). Worked out once per version.
+    const std::vector<uint8_t>& colorSlots() const;
+
     void MarkDynamic() { dynamic_ = true; }
     bool isDynamic() const { return dynamic_; }
     // Increases on every change; the GPU copy is refreshed when it differs.
@@ -101,6 +113,9 @@ private:
     std::vector<std::vector<uint32_t>> subMeshes_{1};
     Bounds bounds_;
     bool dynamic_ = false;
+    bool colorSlotsOn_ = false;
+    mutable std::vector<uint8_t> colorSlots_;
+    mutable uint64_t colorSlotsVersion_ = 0;
     uint64_t version_ = 1;
     uint64_t id_ = NextId();
 };

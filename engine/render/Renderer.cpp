@@ -119,6 +119,20 @@ bool SameKey(const Item& a, const Item& b) {
 
 uint64_t MeshIdOf(const Item& i) { return (*i.mesh)->id(); }
 
+// The material of a colour-slot mesh drawn as one (its first sub-mesh's), or null when it must be
+// drawn per sub-mesh: a merged-scenery renderer, a shared vertex, or sub-mesh materials that
+// differ in more than colour (render state, emission, transparency).
+const Material* AsColorSlots(const MeshRenderer& r, const Mesh& mesh) {
+    if (!mesh.subMeshesAsColorSlots() || r.staticBatching || mesh.colorSlots().empty()) return nullptr;
+    const Material* first = r.MaterialForSubMesh(0);
+    if (first->transparent) return nullptr;
+    for (int s = 1; s < mesh.subMeshCount(); ++s) {
+        const Material* m = r.MaterialForSubMesh(s);
+        if (m->stateKey() != first->stateKey() || m->emission != first->emission) return nullptr;
+    }
+    return first;
+}
+
 void AppendLabel(const TextMesh& label, const Font* font, const CameraView& view, TextBatch& batch) {
     Transform* t = label.transform();
     glm::vec3 right, up;
@@ -317,11 +331,22 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
         }
         const bool mirrored = glm::determinant(glm::mat3(m)) < 0.f;
         float depth = glm::dot(glm::vec3(m[3]) - view.position, view.forward);
+        if (const Material* mat = AsColorSlots(*r, mesh)) {
+            uint32_t first = static_cast<uint32_t>(scratch.size());
+            InstanceData d{m, mat->color, glm::vec4(mat->emission, r->receiveShadows ? 1.f : 0.f), mat->color, mat->color};
+            if (mesh.subMeshCount() > 1) d.color1 = r->MaterialForSubMesh(1)->color;
+            if (mesh.subMeshCount() > 2) d.color2 = r->MaterialForSubMesh(2)->color;
+            scratch.push_back(d);
+            items.push_back({&f->sharedMesh, DrawBatch::kWholeMesh, mat, mat->stateKey(), mirrored, r->castShadows,
+                             mat->renderQueue, depth, first, 1});
+            stats_.renderers += mesh.subMeshCount();
+            continue;
+        }
         for (int s = 0; s < mesh.subMeshCount(); ++s) {
             if (mesh.GetTriangles(s).empty() || (r->staticBatching && batcher_.IsBatched(r, s))) continue;
             const Material* mat = r->MaterialForSubMesh(s);
             uint32_t first = static_cast<uint32_t>(scratch.size());
-            scratch.push_back({m, mat->color, glm::vec4(mat->emission, r->receiveShadows ? 1.f : 0.f)});
+            scratch.push_back({m, mat->color, glm::vec4(mat->emission, r->receiveShadows ? 1.f : 0.f), mat->color, mat->color});
             items.push_back({&f->sharedMesh, s, mat, mat->stateKey(), mirrored, r->castShadows && !mat->transparent,
                              mat->renderQueue, depth, first, 1});
             ++stats_.renderers;
@@ -335,7 +360,8 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
             continue;
         }
         uint32_t first = static_cast<uint32_t>(scratch.size());
-        scratch.push_back({glm::mat4(1.f), glm::vec4(1.f), glm::vec4(b->emission, b->receiveShadows ? 1.f : 0.f)});
+        scratch.push_back({glm::mat4(1.f), glm::vec4(1.f), glm::vec4(b->emission, b->receiveShadows ? 1.f : 0.f),
+                           glm::vec4(1.f), glm::vec4(1.f)});
         float depth = glm::dot(b->bounds.center - view.position, view.forward);
         items.push_back({&b->mesh, 0, b->material, b->stateKey, false, b->castShadows, b->material->renderQueue, depth,
                          first, 1});
@@ -369,7 +395,8 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
                 model[2] = glm::vec4(rm[2] * p.size, 0.f);
             }
             model[3] = glm::vec4(pos, 1.f);
-            scratch.push_back({model, mat->color * p.color, glm::vec4(mat->emission, 0.f)});
+            const glm::vec4 tint = mat->color * p.color;
+            scratch.push_back({model, tint, glm::vec4(mat->emission, 0.f), tint, tint});
         }
         float depth = glm::dot(ps->transform()->position() - view.position, view.forward);
         items.push_back({billboard ? &quad : &cube, 0, mat, mat->stateKey(), false, false, mat->renderQueue, depth, first,
@@ -461,7 +488,9 @@ void Renderer::CountStats() {
             for (auto& b : *list) {
                 ++s.meshDrawCalls;
                 s.instances += static_cast<int>(b.instanceCount);
-                s.triangles += static_cast<int64_t>(b.mesh->GetTriangles(b.subMesh).size() / 3) * b.instanceCount;
+                const size_t tris = b.subMesh == DrawBatch::kWholeMesh ? b.mesh->triangleCount()
+                                                                       : b.mesh->GetTriangles(b.subMesh).size() / 3;
+                s.triangles += static_cast<int64_t>(tris) * b.instanceCount;
             }
         for (auto& t : v.text) s.triangles += static_cast<int64_t>(t.vertices.size() / 3);
         s.drawCalls += static_cast<int>(v.text.size());

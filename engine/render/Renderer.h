@@ -7,7 +7,9 @@
 // (StaticBatcher); other opaque draws are grouped by (mesh, sub-mesh, material render state,
 // mirrored, casts shadows);
 // colour and emission travel per instance, so hundreds of passengers with their own material
-// instances cost one instanced draw per mesh. Transparent draws are sorted back to front and
+// instances cost one instanced draw per mesh; a mesh whose sub-meshes are colour slots
+// (Mesh::SetSubMeshesAsColorSlots) is one draw for all its sub-meshes, each vertex taking its
+// slot's colour from the instance. Transparent draws are sorted back to front and
 // neighbours with the same key are merged. Each particle system is one instanced draw, all text
 // labels whose fonts share an atlas page one draw, and the UI one draw per run of quads sharing a texture (solid
 // quads join any run).
@@ -29,16 +31,18 @@
 
 namespace engine {
 
-// Per-instance data, in the GPU layout (96 bytes).
+// Per-instance data, in the GPU layout (128 bytes).
 struct InstanceData {
     glm::mat4 model{1.f};
-    glm::vec4 color{1.f};
+    glm::vec4 color{1.f};     // of colour slot 0 (every vertex of a one-sub-mesh draw)
     glm::vec4 emission{0.f};  // rgb; a = 1 when the instance receives shadows
+    glm::vec4 color1{1.f}, color2{1.f};  // slots 1 and 2 of a colour-slot mesh; else = color
 };
 
 struct DrawBatch {
+    static constexpr int kWholeMesh = -1;  // subMesh of a colour-slot mesh drawn as one
     MeshPtr mesh;
-    int subMesh = 0;
+    int subMesh = 0;  // or kWholeMesh
     const Material* material = nullptr;  // render state of the batch (valid during the frame only)
     uint32_t stateKey = 0;
     bool mirrored = false;  // negative-determinant matrices: front faces flip

@@ -226,6 +226,59 @@ TEST(Platform, InstancedColoursAndMeshEditsReachTheScreen) {
     EXPECT_EQ(px(100, 100), glm::ivec3(0, 0, 0));
 }
 
+TEST(Platform, ColourSlotMeshShowsEachSlotsColourInOneDraw) {
+    FrameUIDrawList().Clear();
+    Runtime rt;
+    auto p = Platform::Create({.headless = true, .width = 200, .height = 200, .offscreenScreenshots = true});
+    ASSERT_TRUE(p);
+    auto* gl = dynamic_cast<GLRenderer*>(Renderer::Current());
+    if (!gl) GTEST_SKIP() << "no offscreen GL context on this machine";
+    GameObject* c = GameObject::Create("cam");
+    c->transform()->SetPosition({0, 0, -8});
+    c->AddComponent<Camera>()->backgroundColor = {0, 0, 0, 1};
+    // Two figures of three stacked cubes (sub-meshes 0 bottom, 1 middle, 2 top), one above the
+    // other's colours: the slots' colours must reach their own cubes.
+    auto mesh = std::make_shared<Mesh>("Stack");
+    std::vector<glm::vec3> v;
+    std::vector<uint32_t> subs[3];
+    MeshPtr cube = Primitives::Cube();
+    for (int part = 0; part < 3; ++part) {
+        const uint32_t base = static_cast<uint32_t>(v.size());
+        for (const glm::vec3& q : cube->vertices()) v.push_back(q * 0.9f + glm::vec3(0, 1.f * static_cast<float>(part - 1), 0));
+        for (uint32_t i : cube->triangles()) subs[part].push_back(base + i);
+    }
+    mesh->SetVertices(std::move(v));
+    mesh->SetSubMeshCount(3);
+    for (int i = 0; i < 3; ++i) mesh->SetTriangles(std::move(subs[i]), i);
+    mesh->SetSubMeshesAsColorSlots(true);
+    const glm::vec4 cols[2][3] = {{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}, {{1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}}};
+    for (int k = 0; k < 2; ++k) {
+        GameObject* go = GameObject::Create("figure");
+        go->transform()->SetPosition({k == 0 ? -1.5f : 1.5f, 0, 0});
+        go->AddComponent<MeshFilter>(mesh);
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->sharedMaterials.clear();
+        for (int s = 0; s < 3; ++s) {
+            auto m = std::make_shared<Material>("Part", cols[k][s]);
+            m->unlit = true;
+            r->sharedMaterials.push_back(m);
+        }
+    }
+    rt.Frame(p->FrameSeconds());
+    EXPECT_EQ(gl->stats().meshDrawCalls, 1);
+
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(gl->ReadFrame(200, 200, rgb));
+    for (int k = 0; k < 2; ++k)
+        for (int s = 0; s < 3; ++s) {
+            glm::vec3 at = Camera::main()->WorldToScreenPoint({k == 0 ? -1.5f : 1.5f, 1.f * static_cast<float>(s - 1), 0});
+            const int x = static_cast<int>(at.x), y = 199 - static_cast<int>(at.y);  // rows from the top
+            const uint8_t* q = &rgb[(static_cast<size_t>(y) * 200 + x) * 3];
+            EXPECT_EQ(glm::ivec3(q[0], q[1], q[2]), glm::ivec3(glm::vec3(cols[k][s]) * 255.f))
+                << "figure " << k << " slot " << s;
+        }
+}
+
 TEST(Platform, SunShadowsDarkenTheGroundUnderACaster) {
     FrameUIDrawList().Clear();
     Runtime rt;

@@ -111,6 +111,97 @@ TEST_F(SceneFixture, BatchesSplitByMeshStateAndMirroringAndSkipCulled) {
 
 namespace {
 
+// Three cubes side by side as three sub-meshes (no shared vertices), or with sub-mesh 1 reusing
+// a vertex of sub-mesh 0.
+MeshPtr ThreePartMesh(bool slots, bool shareVertex = false) {
+    auto mesh = std::make_shared<Mesh>("Parts");
+    std::vector<glm::vec3> v, n;
+    std::vector<std::vector<uint32_t>> subs(3);
+    MeshPtr cube = Primitives::Cube();
+    for (int part = 0; part < 3; ++part) {
+        const uint32_t base = static_cast<uint32_t>(v.size());
+        for (const glm::vec3& p : cube->vertices()) v.push_back(p + glm::vec3(1.5f * static_cast<float>(part - 1), 0, 0));
+        for (const glm::vec3& q : cube->normals()) n.push_back(q);
+        for (uint32_t i : cube->triangles()) subs[part].push_back(base + i);
+    }
+    if (shareVertex) subs[1][0] = subs[0][0];
+    mesh->SetVertices(std::move(v));
+    mesh->SetNormals(std::move(n));
+    mesh->SetSubMeshCount(3);
+    for (int i = 0; i < 3; ++i) mesh->SetTriangles(std::move(subs[i]), i);
+    mesh->SetSubMeshesAsColorSlots(slots);
+    return mesh;
+}
+
+}  // namespace
+
+TEST_F(SceneFixture, ColourSlotMeshesDrawAsOneWhenTheirMaterialsDifferOnlyInColour) {
+    const glm::vec4 red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    struct Case {
+        const char* what;
+        bool slots, shareVertex;
+        void (*tweak)(Material& second);
+        int draws;  // for two renderers of the mesh
+    };
+    const Case cases[] = {
+        {"colour slots", true, false, nullptr, 1},
+        {"plain sub-meshes", false, false, nullptr, 3},
+        {"a vertex shared by two slots", true, true, nullptr, 3},
+        {"another emission", true, false, [](Material& m) { m.emission = {0.5f, 0, 0}; }, 3},
+        {"double-sided", true, false, [](Material& m) { m.doubleSided = true; }, 3},
+        {"transparent", true, false, [](Material& m) { m.transparent = true; }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshPtr mesh = ThreePartMesh(c.slots, c.shareVertex);
+        std::vector<GameObject*> made;
+        for (int k = 0; k < 2; ++k) {
+            GameObject* go = GameObject::Create("figure");
+            go->transform()->SetPosition({k * 5.f - 2.5f, 0, 0});
+            go->AddComponent<MeshFilter>(mesh);
+            auto* r = go->AddComponent<MeshRenderer>(std::make_shared<Material>("Legs", red));
+            r->sharedMaterials.push_back(std::make_shared<Material>("Body", green));
+            r->sharedMaterials.push_back(std::make_shared<Material>("Head", blue));
+            if (c.tweak) c.tweak(*r->sharedMaterials[1]);
+            made.push_back(go);
+        }
+        // The second figure wears its own body colour (a per-passenger instance).
+        const glm::vec4 own{0.2f, 0.4f, 0.6f, 1};
+        made[1]->GetComponent<MeshRenderer>()->materials()[1]->color = own;
+
+        const auto& s = Frame();
+        EXPECT_EQ(s.meshDrawCalls, c.draws);
+        EXPECT_EQ(s.renderers, 6);
+        EXPECT_EQ(s.instances, 2 * c.draws);
+        EXPECT_EQ(s.triangles, 2 * static_cast<int64_t>(mesh->triangleCount()));
+        const CameraView& v = renderer->frame().views.at(0);
+        if (c.draws == 1) {
+            ASSERT_EQ(v.opaque.size(), 1u);
+            EXPECT_EQ(v.opaque[0].subMesh, DrawBatch::kWholeMesh);
+            ASSERT_EQ(v.instances.size(), 2u);
+            for (int k = 0; k < 2; ++k) {
+                const InstanceData& d = v.instances[k];
+                const bool second = d.model[3].x > 0.f;
+                EXPECT_EQ(d.color, red);
+                EXPECT_EQ(d.color1, second ? own : green);
+                EXPECT_EQ(d.color2, blue);
+            }
+        } else {
+            // Drawn per sub-mesh, every slot of an instance carries that sub-mesh's colour.
+            for (const auto* list : {&v.opaque, &v.transparent})
+                for (const DrawBatch& b : *list) EXPECT_GE(b.subMesh, 0);
+            for (const InstanceData& d : v.instances) {
+                EXPECT_EQ(d.color1, d.color);
+                EXPECT_EQ(d.color2, d.color);
+            }
+        }
+        for (GameObject* go : made) Destroy(go);
+        Frame();
+    }
+}
+
+namespace {
+
 // A static prop with a mesh of its own (each building, stop and tree is one).
 GameObject* Prop(const char* name, const glm::vec3& at, const MaterialPtr& mat, glm::vec3 size = glm::vec3(1.f)) {
     GameObject* go = GameObject::Create(name);
