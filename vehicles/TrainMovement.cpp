@@ -94,7 +94,10 @@ void TrainMovement::Update() {
                     link::CameraFollow(t);
                     cameraFollow = true;
                 } else {
-                    if (childIdx < t->childCount())
+                    // A head driving off (destroy) has served its carriage already: arriving at
+                    // the exit it must not make that carriage the one at the stop again, open
+                    // its doors and lower the stop's edge guard.
+                    if (!destroy && childIdx < t->childCount())
                         if (auto* v = t->GetChild(childIdx)->gameObject()->GetComponent<VehicleMovement>()) {
                             if (VehicleSpawner* s = VehicleSpawner::Instance()) s->currentBus = v;
                             v->OpenDoor();

@@ -201,7 +201,9 @@ void VehicleMovement::OpenDoor() {
         for (engine::Transform* c : passengersTf->children()) c->gameObject()->layer = layer;
     }
     SetWallPos();
-    if (spawner) spawner->SetQuayGuard(false);
+    if (stopRails) stopRails->gameObject()->SetActive(true);
+    // The guard keeps the first road's edge: a vehicle at the second road leaves it up.
+    if (spawner && !(levelIdx == 1 && IsDoubleRoad())) spawner->SetQuayGuard(false);
     if (link::TestingIncrementalSkins()) link::ShowTapToPlay();
 }
 
@@ -261,6 +263,7 @@ void VehicleMovement::GoToNext() {
     tookOff = true;
     // The doors have shut: the quay edge is guarded again before the boat pulls away.
     if (spawner) spawner->SetQuayGuard(true);
+    if (stopRails) stopRails->gameObject()->SetActive(false);
     PutOutStowaways();
     StartCoroutine(DepartureRoutine());
 }

@@ -61,6 +61,8 @@ public:
     bool isMoving = false;         // the wheels spin while set
     bool isLevelTransitionBus = false;
     std::vector<engine::Ref<Door>> openDoors;
+    // Rails shown only while this vehicle stands at the stop with its doors open (null: none).
+    engine::Ref<engine::Transform> stopRails;
     int levelIdx = 0;
     int cabinIdx = -1;
     bool tookOff = false;

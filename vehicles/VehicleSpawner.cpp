@@ -143,9 +143,19 @@ int VehicleSpawner::SpawnBus(int _Index, const ::VehicleData& vehicleData) {
     if (cabins)
         for (engine::Transform* c : cabins->children()) c->gameObject()->SetActive(c->GetSiblingIndex() == cabinIdx);
     // A bus's kerb rails beyond its ends serve the kerbside stop; on the double road's island and
-    // the bonus stop the crowd comes down to the lane all along, and they would wall it off.
-    if (!train && (doubleRoad || bonus))
-        if (engine::Transform* rails = go->transform()->Find("EdgeRails")) rails->gameObject()->SetActive(false);
+    // the bonus stop the crowd comes down to the lane all along, and they would wall it off. A
+    // carriage stands docked at the island as at a platform (no lane between them): it keeps its
+    // rails there, but not at the bonus stop, where it rides the outer line.
+    if (engine::Transform* rails = go->transform()->Find("EdgeRails")) {
+        if ((!train && doubleRoad) || bonus) {
+            rails->gameObject()->SetActive(false);
+        } else if (train && !doubleRoad) {
+            // Coupled carriages: each one's rails would run past the doors of its neighbours, so
+            // only the carriage at the stop shows them.
+            rails->gameObject()->SetActive(false);
+            bus->stopRails = rails;
+        }
+    }
     // 4. Configuration.
     bus->cabinIdx = cabinIdx;
     bus->speed = busSpeed;
@@ -319,7 +329,7 @@ void VehicleSpawner::SetQuayGuard(bool up) {
     engine::Transform* guard = road ? road->Find("QuayGuard") : nullptr;
     if (!guard) return;
     if (auto* col = guard->gameObject()->GetComponent<engine::Collider>())
-        col->SetEnabled(up && link::DrivingLaneIsWater());
+        col->SetEnabled(up && (link::DrivingLaneIsWater() || (IsTrain() && !IsLevel(LevelType::Bonus))));
 }
 
 void VehicleSpawner::ResetWallPos() {

@@ -92,8 +92,9 @@ public:
     bool isBusStopped() const;
     void SetWallPos(float leftX, float rightX, engine::Transform* frontWall);
     void ResetWallPos();
-    // The quay guard along the stop (where the driving lane is water): up while no boat stands
-    // there with open doors.
+    // The guard along the stop's edge where the driving lane is water or a train's track bed
+    // (not at the bonus stop, where the crowd walks down to the train): up while no vehicle
+    // stands there with open doors.
     void SetQuayGuard(bool up);
     void ResetPeople();
     // ResetPeople for the doors of `closing` starting to shut (People::DoorsClosing).

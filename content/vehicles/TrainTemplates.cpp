@@ -57,7 +57,13 @@ GameObject* BuildTrainHead() {
 
     // Child 0: the underframe (y 0 to 0.45 over the rails), the length of the locomotive.
     GameObject* loco = Part("Locomotive", rt, {kLocoLength / 2.f, 0.24f, kLocoSide}, {kLocoLength, 0.42f, kLocoWidth}, trimMat);
-    loco->AddComponent<engine::BoxCollider>();
+    // Solid up to the cab roof (y 2.2 over the rails), not just the underframe: its top would be
+    // a step level with the platform, and whoever the crowd pushed onto it stood there, beyond
+    // the carriage's end and the stop's side wall, out of reach of every door. In the box's own
+    // units (its scale is the underframe's), the bottom kept at the underframe's.
+    constexpr float kSolidTop = 2.2f, kFrameBottom = 0.24f - 0.21f;
+    const float h = (kSolidTop - kFrameBottom) / 0.42f;
+    loco->AddComponent<engine::BoxCollider>(glm::vec3(1.f, h, 1.f), glm::vec3(0.f, h / 2.f - 0.5f, 0.f));
 
     // Child 1: the painted cab (at the nose) and hood, one mesh in white tinted by the paint.
     Baker shell;

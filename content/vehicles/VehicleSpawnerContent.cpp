@@ -91,6 +91,11 @@ VehicleShape Carriage(const char* name, TrainType type, float width, std::vector
     s.carriage = true;
     // Alongside the platform, like a docked boat: no passenger-wide gap to fall into.
     s.dockedSide = kDockedSide;
+    // Beyond its ends the platform edge drops into the track bed, where the coupling gaps, the
+    // locomotive and the stop's side walls close every way back up to a door: the crowd pressed
+    // past a carriage's ends must stay on the platform (the crowd spreads at most 10 each side
+    // of the stop).
+    s.edgeRails = 11.f;
     return s;
 }
 
@@ -106,10 +111,7 @@ const std::vector<VehicleShape>& TrainShapes() {
 const std::vector<VehicleShape>& SecondRoadTrainShapes() {
     static const std::vector<VehicleShape> shapes = [] {
         std::vector<VehicleShape> out = TrainShapes();
-        for (VehicleShape& s : out) {
-            s.name = "SecondRoad/" + s.name;
-            s.edgeRails = 11.f;  // the island crowd spreads 10 each side of the stop
-        }
+        for (VehicleShape& s : out) s.name = "SecondRoad/" + s.name;
         return out;
     }();
     return shapes;

@@ -204,6 +204,39 @@ TEST_F(Winnable, AQuarterSecondLateReleaseAtNinetyThreePercentDoesNotBurst) {
     }
 }
 
+// Train levels, a Simple one (18) and a DoubleRoad one (17): part of the crowd is put at the
+// platform's edge beyond both ends of the carriage at the stop, where the crowd presses it. Nobody
+// may get down into the track bed beyond a carriage (the coupling gaps, the locomotive and the
+// stop's side walls close every way back up from there), and the level is still won.
+TEST_F(Winnable, TrainCrowdAtThePlatformEdgeStaysOffTheTrack) {
+    for (int level : {18, 17}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TearDown();
+        SetUp();
+        StartLevel(level);
+        ASSERT_EQ(GameController::vehicleType(), VehicleType::Train);
+        std::vector<passengers::People*> crowd = Waiting();
+        ASSERT_GT(crowd.size(), 30u);
+        const float cx = passengers::PeopleSpawner::SpawnPosition.x;  // the carriages stop centred here
+        size_t k = 0;
+        for (float dx : {5.8f, 6.4f, 7.f, 7.8f, 8.6f, 9.5f})
+            for (float side : {-1.f, 1.f}) crowd[k++]->transform()->SetPosition({cx + side * dx, 0.6f, -3.35f});
+        int inTrack = 0;
+        PlayCarefully(0.9f, 9000, [&] {
+            vehicles::VehicleMovement* v = bus();
+            if (!v || !v->isStopped()) return;
+            const float half = v->transform()->GetChild(0)->localScale().x / 2.f;
+            for (auto* p : Waiting()) {
+                const glm::vec3 q = p->transform()->position();
+                if (q.z < -3.75f && std::fabs(q.x - v->transform()->position().x) > half + 0.2f) ++inTrack;
+            }
+        });
+        EXPECT_EQ(inTrack, 0) << "passenger-frames in the track bed beyond the carriage";
+        EXPECT_TRUE(GameController::IsLevelCompleted());
+        EXPECT_TRUE(Waiting().empty()) << Waiting().size() << " passengers left behind";
+    }
+}
+
 // A waiting passenger that falls off the ground (here: dropped into the water beside the quay)
 // rejoins the crowd at the stop instead of leaving the level unwinnable.
 TEST_F(Winnable, APassengerWhoFallsOffTheGroundRejoinsTheCrowd) {

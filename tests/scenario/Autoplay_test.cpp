@@ -125,19 +125,26 @@ TEST(AutoplayScenario, ABridgeCrowdPastTheBusesRearStillBoards) {
     EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left;
 }
 
-// A perfect player on a Bridge train level of six Long carriages: each carriage used to stop 0.7
-// further along than the one before, so the sixth's front door lay beyond the deck's railing and
-// the crowd pressed against the railing's end until the carriage left (18 left behind with 25
-// seats free). Every carriage now stands centred on the stop and everyone boards.
-TEST(AutoplayScenario, EveryCarriageOfABridgeTrainStandsWithinTheCrowdsReach) {
-    Options o = Headless(10);
+// A perfect player on train levels where everyone used to be able to board but some never did:
+// each a layout where the crowd could get off the platform, or a door out of its reach.
+struct TrainLevel {
+    const char* name;
+    int level;
+    uint64_t seed;
+    const char* type;
+};
+class PerfectPlayerOnATrainLevel : public testing::TestWithParam<TrainLevel> {};
+
+TEST_P(PerfectPlayerOnATrainLevel, CarriesEveryone) {
+    const TrainLevel& c = GetParam();
+    Options o = Headless(c.seed);
     o.autoplay = true;
     o.levels = 1;
-    o.startLevel = 43;
+    o.startLevel = c.level;
     o.fillShare = true;
     o.fillMin = 0.85f;
     o.fillMax = 0.97f;
-    GameSession s(o, FreshDir("bridge-train"));
+    GameSession s(o, FreshDir(std::string("train-") + c.name));
     std::string error;
     ASSERT_TRUE(s.Start(error)) << error;
     while (s.Step()) {
@@ -146,8 +153,21 @@ TEST(AutoplayScenario, EveryCarriageOfABridgeTrainStandsWithinTheCrowdsReach) {
     const auto& levels = s.report().levels();
     ASSERT_EQ(levels.size(), 1u);
     const LevelRecord& l = levels[0];
-    ASSERT_EQ(l.type, "Bridge");
+    ASSERT_EQ(l.type, c.type);
     ASSERT_EQ(l.vehicle, "Train");
     EXPECT_EQ(l.result, "won") << "cause " << l.cause << ", left " << l.left << ", free seats " << l.freeSeats;
-    EXPECT_EQ(l.departures.size(), 6u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PerfectPlayerOnATrainLevel,
+    testing::Values(
+        // Six Long carriages: each stopped 0.7 further along than the one before, and the sixth's
+        // front door lay past the deck's railing (18 left behind with 25 seats free).
+        TrainLevel{"BridgeSixthCarriage", 43, 10, "Bridge"},
+        // Pressed past the first carriage's front end over the platform edge, one fell into the
+        // coupling gap as the train moved on and stood in the track bed for the rest of the level.
+        TrainLevel{"SimplePastTheEnd", 18, 9, "Simple"},
+        // Left on the island's dropped kerb between trains, one slid down into the track, and the
+        // next locomotive swept it aside into the pocket between its side and the stop's wall.
+        TrainLevel{"DoubleRoadTrackBed", 44, 3, "DoubleRoad"}),
+    [](const testing::TestParamInfo<TrainLevel>& i) { return std::string(i.param.name); });
