@@ -433,10 +433,22 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         GameObject* variant = Node("Cabin" + std::to_string(v), cabins->transform());
         GameObject* triggers = Node("Triggers", variant->transform());
         GameObject* walls = Node("Walls", variant->transform());
-        float x0 = -L / 2.f;
         const auto& split = s.cabinSplits[v];
+        // Where each compartment ends. A partition never stands in a doorway (a middle door on a
+        // half split would have it across the opening, and whoever the crowd pushed onto its end
+        // stood there for good): it moves to the doorway's edge, the door staying with the
+        // compartment it lies in.
+        std::vector<float> ends;
+        for (float x = -L / 2.f; float f : split) ends.push_back(x += f * L);
+        for (size_t c = 0; c + 1 < ends.size(); ++c)
+            for (vehicles::Door* d : doors) {
+                const float dx = d->transform()->localPosition().x, half = kDoorWidth / 2.f;
+                if (dx >= ends[c] && dx - half < ends[c]) ends[c] = dx - half;                  // its +x face at the doorway
+                else if (dx < ends[c] && dx + half + kWall > ends[c]) ends[c] = dx + half + kWall;  // its -x face
+            }
+        float x0 = -L / 2.f;
         for (size_t c = 0; c < split.size(); ++c) {
-            float len = split[c] * L;
+            float len = ends[c] - x0;
             GameObject* compartment = Node("Compartment" + std::to_string(c), triggers->transform());
             auto* cabin = compartment->AddComponent<vehicles::Cabin>();
             // A kinematic body makes the floor boxes below it its parts, so their contacts reach

@@ -2,6 +2,8 @@
 // arriving vehicle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "content/vehicles/VehicleContent.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
@@ -98,6 +100,37 @@ TEST(VehicleCapacity, AuthoredFloorsSpanTheDesignRange) {
     EXPECT_GE(lo, 25);
     EXPECT_LE(lo, 40);
     EXPECT_EQ(hi, 133);
+}
+
+// No compartment wall stands in a doorway: a middle door on a half split had the partition right
+// across its opening, and the seat point behind that door on its end, so whoever the crowd pushed
+// onto it stood there for good (a DoubleRoad train level lost one so).
+TEST(VehicleCapacity, NoPartitionStandsInADoorway) {
+    engine::Runtime rt;
+    content::RegisterVehicleTemplates();
+    int partitions = 0;
+    for (auto* paths : {&content::BusTemplatePaths(), &content::BoatTemplatePaths(), &content::TrainTemplatePaths()})
+        for (const std::string& p : *paths) {
+            GameObject* t = engine::Resources::Load(p);
+            ASSERT_NE(t, nullptr) << p;
+            engine::Transform* cabins = t->transform()->Find("Cabins");
+            std::vector<vehicles::Door*> doors = t->GetComponentsInChildren<vehicles::Door>(true);
+            for (int v = 0; cabins && v < cabins->childCount(); ++v) {
+                engine::Transform* walls = cabins->GetChild(v)->Find("Walls");
+                ASSERT_TRUE(walls) << p << " cabin " << v;
+                for (engine::Transform* w : walls->children()) {
+                    ++partitions;
+                    const float wx = w->position().x, wh = w->localScale().x / 2.f;
+                    for (vehicles::Door* d : doors) {
+                        // The opening is the leaf's width and the gap round it (0.05).
+                        const float dx = d->transform()->position().x, dh = (d->transform()->localScale().x + 0.05f) / 2.f;
+                        EXPECT_GE(std::fabs(wx - dx), wh + dh - 1e-4f) << p << " cabin " << v << ": " << w->gameObject()->name
+                                                                          << " at " << wx << ", a door at " << dx;
+                    }
+                }
+            }
+        }
+    EXPECT_GT(partitions, 10);
 }
 
 TEST(VehiclePreFill, TableOfArrivals) {
