@@ -194,6 +194,8 @@ void SetupPassengerLayers() {
     // boarded ones left the last few standing in the doorway, where the closing doors pushed
     // them back out.)
     Physics::IgnoreLayerCollision(kPeopleMaskLayer, kPassengerLayer, false);
+    Physics::SetLayerName(kBoardingLayer, "Boarding");
+    Physics::IgnoreLayerCollision(kBoardingLayer, kPassengerLayer, true);
 }
 
 void BuildPassengers(Scene&) {

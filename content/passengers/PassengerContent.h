@@ -17,6 +17,10 @@ namespace content {
 // Physics layers of passengers: waiting or walking ("PeopleMask") and aboard ("Passenger").
 constexpr int kPeopleMaskLayer = 8;
 constexpr int kPassengerLayer = 9;
+// The boarding volumes of a vehicle (its "Seat" and "Door" triggers): they only act on passengers
+// not yet aboard, so they never meet the "Passenger" layer (a full vehicle's load no longer
+// stands in its seat volumes every step for nothing).
+constexpr int kBoardingLayer = 13;
 
 // Passenger templates registered under "Passengers/Person<i>", in look order.
 constexpr int kPassengerLookCount = 6;

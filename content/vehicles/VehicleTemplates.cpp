@@ -25,6 +25,7 @@
 // on the near side (+z), y up with the root at road level.
 #include <cmath>
 
+#include "content/passengers/PassengerContent.h"
 #include "content/vehicles/VehicleContent.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
@@ -295,6 +296,7 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         }
         GameObject* trig = Trigger("DoorTrigger" + std::to_string(i), doorTriggers->transform(),
                                    {dx, floorY + 0.6f, zNear + 0.55f}, {kDoorWidth, 1.2f, 0.9f}, "Door");
+        trig->layer = content::kBoardingLayer;
         trig->SetActive(false);  // shown while the doors are open
         door->triggerTf = trig->transform();
         doors.push_back(door);
@@ -376,6 +378,7 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
         float b = i + 1 == s.doorX.size() ? L / 2.f : (x + s.doorX[i + 1]) / 2.f;
         GameObject* cell = Node("Seat" + std::to_string(i), seat->transform(), {x, floorY + 0.6f, 0.f});
         cell->tag = "Seat";
+        cell->layer = content::kBoardingLayer;
         auto* box = cell->AddComponent<engine::BoxCollider>(glm::vec3(b - a, 1.2f, W), glm::vec3((a + b) / 2.f - x, 0.f, 0.f));
         box->SetIsTrigger(true);
     }
