@@ -13,6 +13,11 @@ bool& TriggerFastPathEnabled() {
     return on;
 }
 
+bool& SolidFastPathEnabled() {
+    static bool on = true;
+    return on;
+}
+
 double*& TriggerFastPathTimer() {
     static double* t = nullptr;
     return t;
@@ -54,6 +59,8 @@ std::optional<BoxCapsuleContact> BoxCapsuleDistance(const btBoxShape& box, const
     for (int i = 0; i < 3; ++i) q[i] = std::clamp(s[i], -e[i], e[i]);
 
     BoxCapsuleContact out;
+    out.coreOverlap = false;
+    out.onFace = (gap[0] > 0) + (gap[1] > 0) + (gap[2] > 0) == 1;
     btVector3 n;
     const btScalar g2 = gap.length2();
     if (g2 > 0) {
@@ -66,6 +73,7 @@ std::optional<BoxCapsuleContact> BoxCapsuleDistance(const btBoxShape& box, const
             n = gap / g;
     } else {
         // The segment crosses the core: push out along the axis with the least overlap.
+        out.coreOverlap = true;
         int best = 0;
         btScalar bestPen = BT_LARGE_FLOAT;
         for (int i = 0; i < 3; ++i) {
@@ -93,16 +101,17 @@ bool IsTrigger(const btCollisionObject* o) {
     return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
 }
 
-// One box/capsule pair with a trigger on either side. Upright capsules get the exact test; any
-// other pose (a tumbling body) is handed to Bullet's algorithm, created on first need and sharing
-// this pair's manifold.
-class TriggerBoxCapsuleAlgorithm final : public btActivatingCollisionAlgorithm {
+// One box/capsule pair, a trigger on either side or both solid. Upright capsules get the exact
+// test; any other pose (a tumbling body) is handed to Bullet's algorithm, created on first need
+// and sharing this pair's manifold.
+class BoxCapsuleAlgorithm final : public btActivatingCollisionAlgorithm {
 public:
-    TriggerBoxCapsuleAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
-                               const btCollisionObjectWrapper* b, btCollisionAlgorithmCreateFunc* fallback)
-        : btActivatingCollisionAlgorithm(ci, a, b), manifold_(ci.m_manifold), fallbackFunc_(fallback) {}
+    BoxCapsuleAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                        const btCollisionObjectWrapper* b, btCollisionAlgorithmCreateFunc* fallback, bool trigger)
+        : btActivatingCollisionAlgorithm(ci, a, b), manifold_(ci.m_manifold), fallbackFunc_(fallback),
+          trigger_(trigger) {}
 
-    ~TriggerBoxCapsuleAlgorithm() override {
+    ~BoxCapsuleAlgorithm() override {
         if (fallback_) {
             fallback_->~btCollisionAlgorithm();
             m_dispatcher->freeCollisionAlgorithm(fallback_);
@@ -112,7 +121,7 @@ public:
 
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                           const btDispatcherInfo& info, btManifoldResult* result) override {
-        if (double* timer = TriggerFastPathTimer()) {
+        if (double* timer = TriggerFastPathTimer(); timer && trigger_) {
             const auto t0 = std::chrono::steady_clock::now();
             Process(w0, w1, info, result);
             *timer += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -132,14 +141,17 @@ private:
         const bool boxFirst = w0->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
         const btCollisionObjectWrapper* bw = boxFirst ? w0 : w1;
         const btCollisionObjectWrapper* cw = boxFirst ? w1 : w0;
-        std::optional<BoxCapsuleContact> hit;
-        if (IsTrigger(w0->getCollisionObject()) || IsTrigger(w1->getCollisionObject()))
-            hit = BoxCapsuleDistance(*static_cast<const btBoxShape*>(bw->getCollisionShape()),
-                                     bw->getWorldTransform(),
-                                     *static_cast<const btCapsuleShape*>(cw->getCollisionShape()),
-                                     cw->getWorldTransform());
+        // A collider switched between trigger and solid is re-added (a fresh pair), so the kind
+        // seen at creation holds.
+        std::optional<BoxCapsuleContact> hit =
+            BoxCapsuleDistance(*static_cast<const btBoxShape*>(bw->getCollisionShape()), bw->getWorldTransform(),
+                               *static_cast<const btCapsuleShape*>(cw->getCollisionShape()), cw->getWorldTransform());
+        // A solid pair deeper than the margins (a wall moved onto a passenger, a thin wall walked
+        // into) keeps Bullet's answer: which way it pushes out decides where the body ends up.
+        if (hit && !trigger_ && (hit->coreOverlap || !hit->onFace)) hit.reset();
+        auto& counters = TriggerFastPathCounters();
         if (!hit) {
-            TriggerFastPathCounters().fallback++;
+            (trigger_ ? counters.fallback : counters.solidFallback)++;
             if (!fallback_) {
                 btCollisionAlgorithmConstructionInfo ci;
                 ci.m_dispatcher1 = m_dispatcher;
@@ -148,10 +160,12 @@ private:
             }
             fallback_->processCollision(w0, w1, info, result);
         } else {
-            TriggerFastPathCounters().exact++;
+            (trigger_ ? counters.exact : counters.solidExact)++;
             // Triggers only read "inside": a point is kept while they overlap (the pre-step clears
-            // trigger manifolds, so no stale point outlives the overlap).
-            if (hit->distance < 0) {
+            // trigger manifolds, so no stale point outlives the overlap). A solid pair offers its
+            // closest point every step, as GJK does; the manifold keeps it while it is within the
+            // contact breaking threshold (a speculative contact just before touching too).
+            if (hit->distance < 0 || !trigger_) {
                 // Bullet's convention: the normal on body 1 points towards body 0, and the point
                 // is on body 1's surface.
                 if (boxFirst)
@@ -179,27 +193,27 @@ private:
     bool ownManifold_ = false;
     btCollisionAlgorithmCreateFunc* fallbackFunc_;
     btCollisionAlgorithm* fallback_ = nullptr;
+    bool trigger_;
 };
 
-struct TriggerBoxCapsuleCreateFunc final : btCollisionAlgorithmCreateFunc {
+struct BoxCapsuleCreateFunc final : btCollisionAlgorithmCreateFunc {
     btCollisionAlgorithmCreateFunc* fallback = nullptr;
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                    const btCollisionObjectWrapper* a,
                                                    const btCollisionObjectWrapper* b) override {
-        // Solid pairs never see this algorithm.
-        if (!TriggerFastPathEnabled() ||
-            (!IsTrigger(a->getCollisionObject()) && !IsTrigger(b->getCollisionObject())))
+        const bool trigger = IsTrigger(a->getCollisionObject()) || IsTrigger(b->getCollisionObject());
+        if (!(trigger ? TriggerFastPathEnabled() : SolidFastPathEnabled()))
             return fallback->CreateCollisionAlgorithm(ci, a, b);
-        void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TriggerBoxCapsuleAlgorithm));
-        return new (mem) TriggerBoxCapsuleAlgorithm(ci, a, b, fallback);
+        void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(BoxCapsuleAlgorithm));
+        return new (mem) BoxCapsuleAlgorithm(ci, a, b, fallback, trigger);
     }
 };
 
 }  // namespace
 
 TriggerFastPath::TriggerFastPath(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config) {
-    auto bc = std::make_unique<TriggerBoxCapsuleCreateFunc>();
-    auto cb = std::make_unique<TriggerBoxCapsuleCreateFunc>();
+    auto bc = std::make_unique<BoxCapsuleCreateFunc>();
+    auto cb = std::make_unique<BoxCapsuleCreateFunc>();
     bc->fallback = config.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE);
     cb->fallback = config.getCollisionAlgorithmCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE);
     dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, bc.get());

@@ -1,9 +1,11 @@
 #pragma once
-// Internal to engine/physics: an exact overlap test for a box against an upright capsule, used in
-// place of GJK/EPA for trigger pairs (door, seat, stop and waypoint volumes against passengers).
-// Triggers only need "inside or not" every step, and Bullet's general path recomputes a full
-// penetration from scratch for each such pair. Every other pair, and any pose the exact test does
-// not cover, goes through Bullet's own algorithm.
+// Internal to engine/physics: an exact distance test for a box against an upright capsule, used in
+// place of GJK/EPA for trigger pairs (door, seat, stop and waypoint volumes against passengers)
+// and for solid pairs (passengers against floors, walls and vehicle parts). Triggers only need
+// "inside or not" every step, and Bullet's general path recomputes a full penetration from
+// scratch for each such pair; a solid pair gets the one closest point GJK would give, added to
+// the pair's persistent manifold as Bullet's convex algorithm does. Every other pair, and any pose
+// the exact test does not cover (a tilted capsule), goes through Bullet's own algorithm.
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
@@ -15,6 +17,8 @@ struct BoxCapsuleContact {
     float distance;      // m, < 0 when they overlap (Bullet's sign convention)
     btVector3 onBox;     // world point on the box's surface
     btVector3 normal;    // world, from the box towards the capsule
+    bool coreOverlap;    // the capsule's segment crosses the core box (deeper than the margins)
+    bool onFace;         // the nearest core feature is a face (not an edge or a corner)
 };
 
 // The signed distance between Bullet's box (its core box rounded by its collision margin) and a
@@ -23,8 +27,8 @@ std::optional<BoxCapsuleContact> BoxCapsuleDistance(const btBoxShape& box, const
                                                     const btCapsuleShape& capsule,
                                                     const btTransform& capsulePose);
 
-// The trigger algorithm for box/capsule pairs, registered in a dispatcher; solid box/capsule
-// pairs keep Bullet's algorithm. Must outlive the dispatcher and be outlived by `config`.
+// The algorithm for box/capsule pairs, registered in a dispatcher. Must outlive the dispatcher and
+// be outlived by `config`.
 class TriggerFastPath {
 public:
     TriggerFastPath(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config);
@@ -36,8 +40,10 @@ private:
     std::unique_ptr<btCollisionAlgorithmCreateFunc> boxCapsule_, capsuleBox_;
 };
 
-// Whether trigger pairs made from now on take the fast path (on by default; benchmarks compare).
+// Whether trigger pairs, and solid pairs, made from now on take the fast path (both on by default;
+// tests and benchmarks compare with Bullet's algorithm).
 bool& TriggerFastPathEnabled();
+bool& SolidFastPathEnabled();
 
 // While set, the fast path adds its time here (ms); the physics profile reads it.
 double*& TriggerFastPathTimer();
@@ -46,6 +52,8 @@ double*& TriggerFastPathTimer();
 struct TriggerFastPathStats {
     long long exact = 0;
     long long fallback = 0;
+    long long solidExact = 0;
+    long long solidFallback = 0;
 };
 TriggerFastPathStats& TriggerFastPathCounters();
 

@@ -1,6 +1,8 @@
-// The exact box/upright-capsule overlap used for trigger pairs, checked against Bullet's own
-// GJK/EPA answer on a table of poses, then through the real layer (enter/stay/exit the same
-// with and without the fast path, including a capsule that is part of a compound body).
+// The exact box/upright-capsule distance used for trigger and solid pairs, checked against
+// Bullet's own GJK/EPA answer on a table of poses (distance, and the normal near contact), then
+// through the real layer: enter/stay/exit the same with and without the fast path (including a
+// capsule that is part of a compound body), and bodies resting, sliding along and stopped by
+// turned boxes ending where Bullet's algorithm leaves them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +26,8 @@ struct BulletReference {
     btDbvtBroadphase broadphase;
     btCollisionWorld world{&dispatcher, &broadphase, &config};
 
+    btVector3 normalOnCapsule{0, 0, 0};  // of the deepest point: from the capsule towards the box
+
     // The deepest point's distance, or +inf when Bullet reports no point.
     float Distance(btBoxShape& box, const btTransform& bp, btCapsuleShape& cap, const btTransform& cp) {
         btCollisionObject a, b;
@@ -33,13 +37,18 @@ struct BulletReference {
         b.setWorldTransform(cp);
         struct Cb final : btCollisionWorld::ContactResultCallback {
             float best = INFINITY;
+            btVector3 normal{0, 0, 0};
             btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
                                      const btCollisionObjectWrapper*, int, int) override {
-                best = std::min(best, static_cast<float>(p.getDistance()));
+                if (p.getDistance() < best) {
+                    best = static_cast<float>(p.getDistance());
+                    normal = p.m_normalWorldOnB;
+                }
                 return 0;
             }
         } cb;
         world.contactPairTest(&a, &b, cb);
+        normalOnCapsule = cb.normal;
         return cb.best;
     }
 };
@@ -113,9 +122,11 @@ TEST(TriggerOverlap, MatchesBulletOnATableOfPoses) {
             continue;
         }
         EXPECT_EQ(ours->distance < 0, theirs < 0) << "ours " << ours->distance << " Bullet " << theirs;
-        // Near contact the distances agree too (farther out GJK stops early, by design).
-        if (theirs > 0 && theirs < 0.05f) {
+        // Near contact the distances agree too (farther out GJK stops early, by design), and so
+        // does the normal a solid pair pushes along (Bullet's points from the capsule to the box).
+        if (theirs < 0.05f && theirs > -0.05f) {
             EXPECT_NEAR(ours->distance, theirs, 2e-3f);
+            EXPECT_GT(ours->normal.dot(-ref.normalOnCapsule), 0.999f);
         }
         if (ours->distance < 0) {
             // The reported point lies on the box's rounded surface (one margin off its core box).
@@ -206,4 +217,79 @@ TEST(TriggerOverlap, SameEventsAsBulletThroughTheLayer) {
     for (const auto& e : fast) enters += e.rfind("Enter", 0) == 0;
     EXPECT_GE(enters, 2 * 3 * 3);  // every walker through every door, both sides hear it
     EXPECT_EQ(fast, bullet);
+}
+
+namespace {
+
+// Capsule bodies on a floor turned about y: one settling from a drop, one walking into a turned
+// wall, one sliding along it, one pushed off the edge onto a lower step, one tumbling (left to
+// Bullet). Their positions after four seconds.
+std::vector<glm::vec3> SolidRun(bool fastPath, long long* exact, long long* fallback) {
+    SolidFastPathEnabled() = fastPath;
+    const auto before = TriggerFastPathCounters();
+    std::vector<glm::vec3> out;
+    {
+        Runtime rt;
+        auto box = [](const std::string& name, const glm::vec3& at, const glm::vec3& size, float yaw) {
+            auto* go = GameObject::Create(name);
+            go->transform()->SetPosition(at);
+            go->transform()->SetRotation(glm::quat(glm::radians(glm::vec3(0, yaw, 0))));
+            go->AddComponent<BoxCollider>(size);
+        };
+        box("floor", {0, -0.5f, 0}, {12, 1, 12}, 17);
+        box("step", {0, -1.5f, 9}, {12, 1, 6}, 0);
+        box("wall", {3, 1, 0}, {0.4f, 2, 8}, 17);
+        std::vector<Rigidbody*> bodies;
+        auto slippery = std::make_shared<PhysicMaterial>();  // as the passengers are
+        slippery->dynamicFriction = slippery->staticFriction = 0.1f;
+        slippery->frictionCombine = PhysicMaterialCombine::Minimum;
+        auto walker = [&](const std::string& name, const glm::vec3& at, const glm::vec3& v, bool upright) {
+            auto* go = GameObject::Create(name);
+            go->transform()->SetPosition(at);
+            go->AddComponent<CapsuleCollider>(0.225f, 1.2f)->SetMaterial(slippery);
+            auto* rb = go->AddComponent<Rigidbody>();
+            rb->SetDrag(1.5f);
+            if (upright) rb->SetConstraints(kFreezeRotationX | kFreezeRotationY | kFreezeRotationZ);
+            rb->SetVelocity(v);
+            if (!upright) rb->SetAngularVelocity({0.5f, 0, 2.f});
+            bodies.push_back(rb);
+        };
+        walker("drop", {-2, 1.5f, -2}, {0, 0, 0}, true);
+        walker("into the wall", {0, 0.61f, 0}, {6, 0, 0}, true);
+        walker("along the wall", {2.2f, 0.61f, -2}, {2, 0, 4}, true);
+        walker("off the edge", {-1, 0.61f, 4}, {0, 0, 6}, true);
+        walker("tumbling", {-3, 2.f, 1}, {0.5f, 0, 0}, false);
+        for (int f = 0; f < 240; ++f) rt.Frame(1.f / 60.f);
+        for (Rigidbody* rb : bodies) out.push_back(rb->transform()->position());
+    }
+    SolidFastPathEnabled() = true;
+    *exact = TriggerFastPathCounters().solidExact - before.solidExact;
+    *fallback = TriggerFastPathCounters().solidFallback - before.solidFallback;
+    return out;
+}
+
+}  // namespace
+
+TEST(TriggerOverlap, SolidBodiesEndWhereBulletLeavesThem) {
+    long long exact = 0, fallback = 0, bulletExact = 0, bulletFallback = 0;
+    const std::vector<glm::vec3> fast = SolidRun(true, &exact, &fallback);
+    const std::vector<glm::vec3> bullet = SolidRun(false, &bulletExact, &bulletFallback);
+    EXPECT_GT(exact, 500);     // the upright bodies took the exact test
+    EXPECT_GT(fallback, 0);    // the tumbling one went to Bullet
+    EXPECT_EQ(bulletExact + bulletFallback, 0);
+    const char* names[] = {"drop", "into the wall", "along the wall", "off the edge", "tumbling"};
+    ASSERT_EQ(fast.size(), bullet.size());
+    for (size_t i = 0; i + 1 < fast.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        // Within a millimetre: the same contacts, up to GJK's tolerance.
+        EXPECT_NEAR(fast[i].x, bullet[i].x, 1e-3f);
+        EXPECT_NEAR(fast[i].y, bullet[i].y, 1e-3f);
+        EXPECT_NEAR(fast[i].z, bullet[i].z, 1e-3f);
+    }
+    // They did meet what they were sent at: standing on the floor, against the wall's face
+    // (0.2 half thickness + 0.225 radius from its middle), down on the step.
+    EXPECT_NEAR(fast[0].y, 0.6f, 0.01f);
+    const glm::vec3 wallNormal = glm::quat(glm::radians(glm::vec3(0, 17, 0))) * glm::vec3(1, 0, 0);
+    for (int i : {1, 2}) EXPECT_NEAR(glm::dot(fast[i] - glm::vec3(3, 0, 0), wallNormal), -0.425f, 0.01f) << names[i];
+    EXPECT_NEAR(fast[3].y, -0.4f, 0.01f);
 }
