@@ -30,6 +30,7 @@ void RunReport::AddFrame(double ms) {
     bucketCount_[b]++;
     bucketMax_[b] = bucketCount_[b] == 1 ? ms : std::max(bucketMax_[b], ms);
     ++frames_;
+    over8_ += ms > 8.0;
     sumMs_ += ms;
     maxMs_ = frames_ == 1 ? ms : std::max(maxMs_, ms);
 }
@@ -51,7 +52,7 @@ std::string RunReport::ToJson(uint64_t seed, bool headless, const std::string& e
     j["seed"] = seed;
     j["headless"] = headless;
     j["frames"] = frames();
-    j["frame_ms"] = {{"mean", MeanFrameMs()}, {"p50", Percentile(50)}, {"p99", Percentile(99)}, {"max", maxMs_}};
+    j["frame_ms"] = {{"mean", MeanFrameMs()}, {"p50", Percentile(50)}, {"p99", Percentile(99)}, {"max", maxMs_}, {"over_8ms", over8_}};
     j["play_draw_calls"] = {
         {"mean", playFrames_ ? static_cast<double>(drawSum_) / static_cast<double>(playFrames_) : 0.0},
         {"max", drawMax_}};

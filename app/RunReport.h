@@ -65,6 +65,8 @@ public:
     // keeps a fixed 30 kB and the answer is within 1 % (exact while a bucket holds one value).
     double Percentile(double p) const;
     double MaxFrameMs() const { return maxMs_; }
+    // Frames over the 8 ms frame budget.
+    long FramesOver8Ms() const { return over8_; }
     double MeanFrameMs() const { return frames_ ? sumMs_ / static_cast<double>(frames_) : 0; }
     // The JSON text of the report. `extra` holds more top-level members (already JSON).
     std::string ToJson(uint64_t seed, bool headless, const std::string& extraMembers = "") const;
@@ -76,6 +78,7 @@ private:
     std::vector<double> bucketMax_;
     long frames_ = 0;
     double sumMs_ = 0, maxMs_ = 0;
+    long over8_ = 0;
     long playFrames_ = 0, drawSum_ = 0;
     int drawMax_ = 0;
     std::vector<LevelRecord> levels_;

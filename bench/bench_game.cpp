@@ -30,13 +30,21 @@ using namespace rushstop;
 
 namespace {
 
-// RS_BENCH_SLOW_FRAMES=1: every frame over 8 ms on stderr with where its time went.
-bool PrintSlowFrames() {
-    static const bool on = [] {
+// RS_BENCH_SLOW_FRAMES=1: every frame over 8 ms on stderr with where its time went; =2 also the
+// component callbacks that took most of it (timed: a little slower).
+int SlowFramesDetail() {
+    static const int level = [] {
         const char* v = std::getenv("RS_BENCH_SLOW_FRAMES");
-        return v && *v && *v != '0';
+        return v && *v ? std::atoi(v) : 0;
     }();
-    return on;
+    return level;
+}
+bool PrintSlowFrames() { return SlowFramesDetail() > 0; }
+
+// RS_BENCH_SEED=N plays seed N instead of 3.
+uint64_t BenchSeed() {
+    const char* v = std::getenv("RS_BENCH_SEED");
+    return v && *v ? std::strtoull(v, nullptr, 10) : 3;
 }
 
 struct Split {
@@ -78,7 +86,7 @@ void RunAutoplay(benchmark::State& state, int levels, bool split) {
         o.headless = true;
         o.autoplay = true;
         o.levels = levels;
-        o.seed = 3;
+        o.seed = BenchSeed();
         o.rewarded = true;  // skips keep a hard level from ending the run early
         o.frames = 60L * 60 * 20 * std::max(1, levels / 6);
         GameSession s(o, dir);
@@ -101,6 +109,7 @@ void RunAutoplay(benchmark::State& state, int levels, bool split) {
             const bool playing = GameController::IsPlaying();
             const bool ended = GameController::IsGameOver() || GameController::IsLevelCompleted();
             const int attempt = s.levels() ? s.levels()->levelsEnded() : 0;
+            if (SlowFramesDetail() > 1 && engine::Runtime::Exists()) engine::Runtime::Get().SetCallProfiling(true);
             const auto f0 = std::chrono::steady_clock::now();
             if (!s.Step()) break;
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
@@ -112,6 +121,12 @@ void RunAutoplay(benchmark::State& state, int levels, bool split) {
                              "render %.2f, destroys %.2f, scene loads %.2f\n",
                              static_cast<long>(s.frame()), GameController::Level, static_cast<int>(GameController::State()), ms,
                              st.startMs, st.fixedMs, st.updateMs, st.renderMs, st.destroyMs, st.loadMs);
+                if (SlowFramesDetail() > 1) {
+                    const auto calls = engine::Runtime::Get().lastFrameCalls();
+                    for (size_t i = 0; i < calls.size() && i < 8 && calls[i].ms >= 0.3; ++i)
+                        std::fprintf(stderr, "    %.2f ms %s::%s (x%d)\n", calls[i].ms, calls[i].type,
+                                     calls[i].what.c_str(), calls[i].calls);
+                }
             }
             if (playing) {
                 playMs += ms;

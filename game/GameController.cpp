@@ -295,7 +295,7 @@ void GameController::LoadLevel() {
     }
     if (people) {
         people->SetGroup(Level >= 1 ? (Level - 1) / stops + 1 : 1);
-        people->SpawnWayfolk(PeopleCount, skin);
+        people->StageWayfolk(PeopleCount, skin);
     }
     HasAlreadyRevived = false;
     LevelMoney = 0;
@@ -487,13 +487,13 @@ void GameController::OnRevive() {
     if (people) people->RemoveCurrentWayfolk();
     const int left = spawner ? spawner->BusListCount() : 0;
     if (left > 0 || PeopleCount < 1) {
-        if (people) people->SpawnWayfolk(LastPeopleCount, skin);
+        if (people) people->StageWayfolk(LastPeopleCount, skin);
         PeopleCount = LastPeopleCount;
     } else {
         // The failed vehicle was the last: leave one seat free so that the revived run can win.
         const int capacity = spawner ? spawner->CurrentBusCapacity() : 0;
         const int n = std::max(0, std::min(PeopleCount, capacity - 1));
-        if (people) people->SpawnWayfolk(n, skin);
+        if (people) people->StageWayfolk(n, skin);
         if (n < PeopleCount) PeopleCount = n;
     }
     if (spawner) spawner->ReplaceCurrentBus();

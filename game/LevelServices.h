@@ -75,6 +75,8 @@ public:
     virtual ~IPeopleSpawner() = default;
     virtual int PersonTemplateCount() const { return 0; }  // personPfs count
     virtual void SpawnWayfolk(int count, int skin) {}
+    // The same crowd, placed over the next frames (before anyone could walk).
+    virtual void StageWayfolk(int count, int skin) { SpawnWayfolk(count, skin); }
     // The level's group (1 = the first six levels): later groups' crowds push harder.
     virtual void SetGroup(int group) {}
     virtual void RemoveCurrentWayfolk() {}

@@ -55,7 +55,7 @@ void PeopleSpawner::OnDestroy() {
 // ---------------------------------------------------------------------------------------------
 // Waiting crowd
 
-void PeopleSpawner::SpawnWayfolk(int count, int idx) {
+std::vector<glm::vec3> PeopleSpawner::DrawWayfolk(int count, int idx) {
     pfIdx = idx;
     const std::string stopName = "busStop" + std::to_string(link::CurrentEnvChild());
     if (GameObject* stop = GameObject::Find(stopName))
@@ -67,12 +67,36 @@ void PeopleSpawner::SpawnWayfolk(int count, int idx) {
     const WaitingArea area = AreaFor(kind);
     spawnZ = area.centerZ;
     SpawnPosition = {spawnX, spawnY, area.centerZ};
-    if (kind == LevelType::Crossroad) return;
-
+    std::vector<glm::vec3> out;
+    if (kind == LevelType::Crossroad) return out;
+    out.reserve(static_cast<size_t>(std::max(0, count)));
     for (int i = 0; i < count; ++i) {
         float r1 = Random::Value();
         float r2 = Random::Value();
-        SpawnAt({spawnX + area.spreadX * (r1 - 0.5f), spawnY, area.centerZ + area.spreadZ * (r2 - 0.5f)});
+        out.push_back({spawnX + area.spreadX * (r1 - 0.5f), spawnY, area.centerZ + area.spreadZ * (r2 - 0.5f)});
+    }
+    return out;
+}
+
+void PeopleSpawner::SpawnWayfolk(int count, int idx) {
+    FinishStaging();
+    for (const glm::vec3& at : DrawWayfolk(count, idx)) SpawnAt(at);
+}
+
+void PeopleSpawner::StageWayfolk(int count, int idx) {
+    FinishStaging();
+    staged_ = DrawWayfolk(count, idx);
+    stagedNext_ = 0;
+}
+
+void PeopleSpawner::FinishStaging() { PlaceStaged(staged_.size()); }
+
+void PeopleSpawner::PlaceStaged(size_t n) {
+    // The cursor moves before each placing: a passenger's Awake may spawn or remove.
+    while (n-- > 0 && stagedNext_ < staged_.size()) SpawnAt(staged_[stagedNext_++]);
+    if (stagedNext_ >= staged_.size()) {
+        staged_.clear();
+        stagedNext_ = 0;
     }
 }
 
@@ -199,6 +223,7 @@ void PeopleSpawner::ChangePeopleSkins(bool changePeopleInside, bool changePeople
 void PeopleSpawner::ChangePeopleSkins(bool changePeopleInside, bool changePeopleOutside,
                                       const std::vector<link::SkinPtr>& skins) {
     if (skins.empty()) return;
+    FinishStaging();  // one draw per passenger of the whole crowd
     const int n = static_cast<int>(skins.size());
     std::vector<Ref<People>> snapshot = peopleList;
     for (const Ref<People>& ref : snapshot) {
@@ -211,6 +236,7 @@ void PeopleSpawner::ChangePeopleSkins(bool changePeopleInside, bool changePeople
 }
 
 void PeopleSpawner::UpdatePeopleSkins(const std::string& id) {
+    FinishStaging();
     std::vector<Ref<People>> snapshot = peopleList;
     for (const Ref<People>& ref : snapshot) {
         People* p = ref.get();
@@ -224,6 +250,8 @@ void PeopleSpawner::UpdatePeopleSkins(const std::string& id) {
 // Removal
 
 void PeopleSpawner::RemoveCurrentWayfolk() {
+    staged_.clear();  // not placed yet: nothing to destroy
+    stagedNext_ = 0;
     for (const Ref<People>& ref : peopleList)
         if (People* p = ref.get()) Destroy(p->gameObject());
     peopleList.clear();
@@ -257,6 +285,10 @@ constexpr float kSlowestPace = 0.08f;
 
 void PeopleSpawner::Update() {
     vehicles::VehicleSpawner* vs = link::BusSpawner();
+    // Waiting passengers walk only while the serving vehicle stands at the stop: the rest of the
+    // crowd is placed at once then (staging normally ends long before a vehicle has driven in).
+    if (StagedCount() > 0)
+        PlaceStaged(vs && vs->isBusStopped() ? staged_.size() : static_cast<size_t>(kStagedPerFrame));
     vehicles::VehicleMovement* bus = vs ? vs->currentBus.get() : nullptr;
     const bool boarding = bus && bus->type == BusType::In && bus->isStopped() && !bus->isDoorsClosed && bus->capacity > 0;
     if (!boarding || bus != paceBus_.get()) {

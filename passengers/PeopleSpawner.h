@@ -62,8 +62,19 @@ public:
     static glm::vec3 SpawnPosition;
     std::vector<engine::Ref<People>> peopleList;  // every passenger created and not yet removed
 
-    // Places `count` waiting passengers from template `idx` at the current stop.
+    // Places `count` waiting passengers from template `idx` at the current stop, all now.
     void SpawnWayfolk(int count, int idx) override;
+    // The same crowd (the same positions, drawn now) placed `kStagedPerFrame` a frame by the
+    // spawner's Update from this frame on, so that a level's start is not one long frame. The
+    // rest is placed at once when anything could need them: the serving vehicle standing at the
+    // stop (waiting passengers only move then), a skin change, another spawn. Removing the crowd
+    // drops what is still staged.
+    void StageWayfolk(int count, int idx) override;
+    static constexpr int kStagedPerFrame = 32;
+    // Places every staged passenger now.
+    void FinishStaging();
+    // Passengers drawn and not yet placed.
+    int StagedCount() const { return static_cast<int>(staged_.size() - stagedNext_); }
     int PersonTemplateCount() const override { return static_cast<int>(personPfs.size()); }
     // One passenger at `position` (world), turned 180° about y, parented under the spawner.
     People* SpawnAt(const glm::vec3& position);
@@ -94,6 +105,12 @@ public:
     void OnDestroy() override;
 
 private:
+    // Draws the waiting positions of `count` passengers at the current stop (none on a
+    // Crossroad level) and sets the stop's spawn position.
+    std::vector<glm::vec3> DrawWayfolk(int count, int idx);
+    void PlaceStaged(size_t n);
+    std::vector<glm::vec3> staged_;  // drawn waiting positions; those from stagedNext_ on unplaced
+    size_t stagedNext_ = 0;
     std::vector<engine::GameObject*> bridgeTargets_;
     int bridgeTargetsFrame_ = -1;
     static engine::Ref<PeopleSpawner> instance_;

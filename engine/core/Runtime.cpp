@@ -89,6 +89,18 @@ System* Runtime::AddSystemImpl(std::unique_ptr<System> s) {
 
 template <class Fn>
 void Runtime::Guard(const Component* c, const char* what, Fn&& fn) {
+    const bool timed = callProfiling_;
+    const auto t0 = timed ? Clock::now() : Clock::time_point{};
+    struct Timer {
+        Runtime* rt;
+        bool on;
+        const Component* c;
+        const char* what;
+        Clock::time_point t0;
+        ~Timer() {
+            if (on) rt->AddCallCost(c, what, MsSince(t0));
+        }
+    } timer{this, timed, c, what, t0};
     try {
         fn();
     } catch (const std::exception& e) {
@@ -96,6 +108,23 @@ void Runtime::Guard(const Component* c, const char* what, Fn&& fn) {
     } catch (...) {
         Log::Exception(c ? c->TypeName() : "runtime", std::string(what) + ": unknown exception");
     }
+}
+
+void Runtime::AddCallCost(const Component* c, const char* what, double ms) {
+    const char* type = c ? c->TypeName() : "runtime";
+    for (CallCost& k : callCosts_)
+        if (k.type == type && k.what == what) {
+            k.ms += ms;
+            ++k.calls;
+            return;
+        }
+    callCosts_.push_back({type, what, ms, 1});
+}
+
+std::vector<Runtime::CallCost> Runtime::lastFrameCalls() const {
+    std::vector<CallCost> out = lastCallCosts_;
+    std::sort(out.begin(), out.end(), [](const CallCost& a, const CallCost& b) { return a.ms > b.ms; });
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,6 +295,8 @@ void Runtime::Frame(float dtIn) {
     Compact();
     stats_.loadMs = MsSince(tLoads);
     stats_.totalMs = MsSince(t0);
+    lastCallCosts_.swap(callCosts_);
+    callCosts_.clear();
 }
 
 void Runtime::Quit() {
@@ -379,7 +410,9 @@ void Runtime::TickRoutines() {
         if (!ready) continue;
         runningRoutine_ = e.id;
         stopRunning_ = false;
+        const auto tResume = callProfiling_ ? Clock::now() : Clock::time_point{};
         bool alive = ResumeChain(e);
+        if (callProfiling_) AddCallCost(owner, "routine", MsSince(tResume));
         bool stopped = stopRunning_;
         runningRoutine_ = 0;
         stopRunning_ = false;

@@ -94,6 +94,17 @@ public:
         double loadMs = 0;     // scene loads asked during the frame
     };
     const FrameStats& lastFrameStats() const { return stats_; }
+    // Optional (off: one branch per call): the last frame's component callbacks and routine
+    // resumes timed and summed by class and callback, inclusive of what they call, most first.
+    // For finding what a slow frame did (bench_game's RS_BENCH_SLOW_FRAMES=2).
+    struct CallCost {
+        const char* type;
+        std::string what;
+        double ms;
+        int calls;
+    };
+    void SetCallProfiling(bool on) { callProfiling_ = on; }
+    std::vector<CallCost> lastFrameCalls() const;
 
     // Internal: called by GameObject, Component, Transform, SceneManager.
     void RefreshHierarchy(GameObject* go);
@@ -177,6 +188,9 @@ private:
     bool quitRequested_ = false;
     bool quitDone_ = false;
     FrameStats stats_;
+    bool callProfiling_ = false;
+    std::vector<CallCost> callCosts_, lastCallCosts_;
+    void AddCallCost(const Component* c, const char* what, double ms);
 
     template <class Fn>
     void Guard(const Component* c, const char* what, Fn&& fn);

@@ -102,6 +102,7 @@ TEST(RunReport, PercentilesAndJson) {
     EXPECT_DOUBLE_EQ(r.Percentile(50), 50);
     EXPECT_DOUBLE_EQ(r.Percentile(99), 99);
     EXPECT_DOUBLE_EQ(r.Percentile(100), 100);
+    EXPECT_EQ(r.FramesOver8Ms(), 92);  // 9..100 ms; a frame of exactly 8 ms is inside the budget
     r.AddLevel({1, "Simple", "Bus", "won", 2, 40, 600, 12.5});
     r.AddLevel({2, "Bridge", "Bus", "lost", 3, 90, 900, 12.5});
     std::string j = r.ToJson(7, true, R"({"draw_calls":12})");
@@ -109,6 +110,7 @@ TEST(RunReport, PercentilesAndJson) {
     EXPECT_NE(j.find("\"losses\": 1"), std::string::npos);
     EXPECT_NE(j.find("\"draw_calls\": 12"), std::string::npos);
     EXPECT_NE(j.find("\"type\": \"Bridge\""), std::string::npos);
+    EXPECT_NE(j.find("\"over_8ms\": 92"), std::string::npos);
     EXPECT_GT(RunReport::PeakRssMb(), 0);
     EXPECT_DOUBLE_EQ(RunReport().Percentile(50), 0);
 }
