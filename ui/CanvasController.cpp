@@ -121,7 +121,26 @@ void CanvasController::Update() {
     }
     // The rows follow the crowd a few times a second: gathering them walks every scene object.
     if (GameController::IsPlaying() && engine::Time::frameCount() % kLeaderBoardEveryFrames == 0)
-        if (UIData* lb = leaderBoard) lb->LeaderBoard(LeaderBoardData::GetDatas());
+        if (UIData* lb = leaderBoard) lb->LeaderBoard(BoardDatas());
+}
+
+LeaderBoardList CanvasController::BoardDatas() {
+    bool rescan = boardLevel_ != GameController::Level;
+    for (const auto& r : boardCharacters_) rescan = rescan || !r;
+    if (rescan) {
+        boardCharacters_.clear();
+        for (ILeaderBoardCharacter* c : engine::FindObjectsOfType<ILeaderBoardCharacter>(true))
+            if (auto* comp = dynamic_cast<engine::Component*>(c)) boardCharacters_.push_back(comp);
+        boardLevel_ = GameController::Level;
+    }
+    // As the scan of active characters would answer, in scene order.
+    LeaderBoardList out;
+    for (const auto& r : boardCharacters_) {
+        engine::Component* comp = r.get();
+        if (!comp->gameObject()->activeInHierarchy()) continue;
+        if (auto d = dynamic_cast<ILeaderBoardCharacter*>(comp)->GetLeaderBoardData()) out.push_back(std::move(d));
+    }
+    return out;
 }
 
 void CanvasController::ShowHud() {

@@ -109,6 +109,12 @@ public:
 
 private:
     void UpdateMoneyText();
+    // The rows of the leaderboard's characters (the bots, the player's figure), which are found
+    // by one scene scan a level: they are built with the scene and none come or go in play, and
+    // a scan of a scene full of passengers every few frames cost about 2 ms.
+    LeaderBoardList BoardDatas();
+    std::vector<engine::Ref<engine::Component>> boardCharacters_;
+    int boardLevel_ = -1;
     int moneyListener_ = 0;
     bool replayAsked_ = false;
 };
