@@ -752,6 +752,7 @@ void Runtime::FlushSceneLoads() {
         const SceneManager::Builder* builder = FindSceneBuilder(load.name);
         if (!builder) continue;
         if (load.mode == LoadSceneMode::Single) {
+            for (auto& sys : systems_) sys->SceneUnloading();
             for (auto& s : scenes_) DestroyScene(s.get());
             FlushDestroys();
             for (auto& s : scenes_)

@@ -37,6 +37,8 @@ public:
     virtual void AfterUpdate(float scaledDt, float unscaledDt) {}
     virtual void Render() {}
     virtual void EndOfFrame() {}
+    // A single scene load is about to destroy every object outside the kept scene.
+    virtual void SceneUnloading() {}
     // After a single scene load has destroyed the old objects, before the new scene is built.
     virtual void SceneUnloaded() {}
 };

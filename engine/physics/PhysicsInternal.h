@@ -158,6 +158,8 @@ struct PhysicsWorld::Impl {
     long long steps = 0;
     double lastMs = 0;
     bool profiling = false;
+    // Between SceneUnloading and SceneUnloaded: the Bullet world is about to be rebuilt.
+    bool discarding = false;
     PhysicsWorld::PhaseTimes phases;
 
     // Structure.

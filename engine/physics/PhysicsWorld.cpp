@@ -271,8 +271,21 @@ void PhysicsWorld::EndOfFrame() {
 }
 
 // A single scene load: a fresh Bullet world, the kept objects re-added in creation order.
+// The scene's bodies are about to leave one by one, and the Bullet world is rebuilt after them.
+// Each removal would pass over every overlapping pair, twice (hundreds of bodies in a pile: a
+// frame of tens of ms): the pairs go first in one pass, and nothing left is woken.
+void PhysicsWorld::SceneUnloading() {
+    Impl& m = *impl_;
+    struct RemoveEvery final : btOverlapCallback {
+        bool processOverlap(btBroadphasePair&) override { return true; }
+    } every;
+    m.world->getPairCache()->processAllOverlappingPairs(&every, m.dispatcher.get());
+    m.discarding = true;
+}
+
 void PhysicsWorld::SceneUnloaded() {
     Impl& m = *impl_;
+    m.discarding = false;
     for (BodyRec* b : m.bodies) m.RemoveFromWorld(b, false);
     m.DestroyBulletWorld();
     m.CreateBulletWorld();
@@ -324,7 +337,7 @@ struct WakeCallback final : btBroadphaseAabbCallback {
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRec* b, bool wakeNeighbours) {
     if (!b->inWorld) return;
-    if (wakeNeighbours && b->kind != Kind::Trigger && b->obj->getCollisionShape()) {
+    if (wakeNeighbours && !discarding && b->kind != Kind::Trigger && b->obj->getCollisionShape()) {
         btVector3 lo, hi;
         b->obj->getCollisionShape()->getAabb(b->obj->getWorldTransform(), lo, hi);
         const btVector3 pad(0.05f, 0.05f, 0.05f);

@@ -60,6 +60,7 @@ public:
     int Order() const override { return -100; }
     void FixedStep(float dt) override;
     void EndOfFrame() override;
+    void SceneUnloading() override;
     void SceneUnloaded() override;
 
     // Applies pending re-parenting, scales, layers and moves (done by every step and query).
