@@ -47,7 +47,14 @@ void People::Awake() {
     rb = GetComponent<Rigidbody>();
     if (transform()->childCount() > 0) modelTf = transform()->GetChild(0);
     int variants = modelTf ? modelTf->childCount() : 0;
-    ChangeModel(Random::Range(0, variants));
+    const int preset = nextModel_;
+    nextModel_ = -1;
+    ChangeModel(preset >= 0 ? preset : Random::Range(0, variants));
+}
+
+int People::ModelVariants(GameObject* tpl) {
+    Transform* t = tpl ? tpl->transform() : nullptr;
+    return t && t->childCount() > 0 ? t->GetChild(0)->childCount() : 0;
 }
 
 void People::Start() {

@@ -82,6 +82,10 @@ public:
     // in one of its doorways may still step in, everyone else stops where they are.
     void DoorsClosing(vehicles::VehicleMovement* closing, bool inDoorway);
     void ChangeModel(int idx);
+    // The next passenger to wake takes model variant `idx` instead of drawing one (-1: draw).
+    // The spawner draws it with the passenger's place, so that a crowd placed over several
+    // frames takes the same draws in the same order as one placed at once.
+    static void SetNextModel(int idx) { nextModel_ = idx; }
     void ChangeColor();
     void SetSkin(std::shared_ptr<economy::SkinParameter::Skin> newSkin, bool updateModel);
     void UpdateSkinParams();
@@ -90,6 +94,8 @@ public:
     void RandomMove();
 
     void Awake() override;
+    // Variants a passenger made from `tpl` draws its model from.
+    static int ModelVariants(engine::GameObject* tpl);
     void Start() override;
     void Update() override;
     void OnDestroy() override;
@@ -104,6 +110,9 @@ private:
     void KillMove();
     glm::vec3 AtOwnHeight(const glm::vec3& p) const;
     float hopBase_ = 0;  // height the idle hop returns to
+
+private:
+    static inline int nextModel_ = -1;
 };
 
 }  // namespace passengers

@@ -55,7 +55,7 @@ void PeopleSpawner::OnDestroy() {
 // ---------------------------------------------------------------------------------------------
 // Waiting crowd
 
-std::vector<glm::vec3> PeopleSpawner::DrawWayfolk(int count, int idx) {
+bool PeopleSpawner::PrepareWayfolk(int idx, WaitingPlace& area) {
     pfIdx = idx;
     const std::string stopName = "busStop" + std::to_string(link::CurrentEnvChild());
     if (GameObject* stop = GameObject::Find(stopName))
@@ -64,28 +64,37 @@ std::vector<glm::vec3> PeopleSpawner::DrawWayfolk(int count, int idx) {
         Log::Warning("passengers", "no stop object \"" + stopName + "\"; the crowd waits at x " + std::to_string(spawnX));
 
     const LevelType kind = link::CurrentLevelType();
-    const WaitingArea area = AreaFor(kind);
-    spawnZ = area.centerZ;
-    SpawnPosition = {spawnX, spawnY, area.centerZ};
-    std::vector<glm::vec3> out;
-    if (kind == LevelType::Crossroad) return out;
-    out.reserve(static_cast<size_t>(std::max(0, count)));
-    for (int i = 0; i < count; ++i) {
-        float r1 = Random::Value();
-        float r2 = Random::Value();
-        out.push_back({spawnX + area.spreadX * (r1 - 0.5f), spawnY, area.centerZ + area.spreadZ * (r2 - 0.5f)});
-    }
-    return out;
+    const WaitingArea a = AreaFor(kind);
+    spawnZ = a.centerZ;
+    SpawnPosition = {spawnX, spawnY, a.centerZ};
+    area = {a.centerZ, a.spreadX, a.spreadZ};
+    return kind != LevelType::Crossroad;
+}
+
+glm::vec3 PeopleSpawner::DrawWaitingSpot(const WaitingPlace& area) const {
+    float r1 = Random::Value();
+    float r2 = Random::Value();
+    return {spawnX + area.spreadX * (r1 - 0.5f), spawnY, area.centerZ + area.spreadZ * (r2 - 0.5f)};
 }
 
 void PeopleSpawner::SpawnWayfolk(int count, int idx) {
     FinishStaging();
-    for (const glm::vec3& at : DrawWayfolk(count, idx)) SpawnAt(at);
+    WaitingPlace area;
+    if (!PrepareWayfolk(idx, area)) return;
+    for (int i = 0; i < count; ++i) SpawnAt(DrawWaitingSpot(area));
 }
 
 void PeopleSpawner::StageWayfolk(int count, int idx) {
     FinishStaging();
-    staged_ = DrawWayfolk(count, idx);
+    WaitingPlace area;
+    if (!PrepareWayfolk(idx, area)) return;
+    // Every draw a placing makes (the spot, the skin, the model) is made now, in the order
+    // SpawnWayfolk makes them: the game's draws are the same as with the crowd placed at once.
+    for (int i = 0; i < count; ++i) {
+        Pick pick;
+        const glm::vec3 at = DrawWaitingSpot(area);
+        if (Choose(at, pick)) staged_.push_back(pick);
+    }
     stagedNext_ = 0;
 }
 
@@ -93,7 +102,7 @@ void PeopleSpawner::FinishStaging() { PlaceStaged(staged_.size()); }
 
 void PeopleSpawner::PlaceStaged(size_t n) {
     // The cursor moves before each placing: a passenger's Awake may spawn or remove.
-    while (n-- > 0 && stagedNext_ < staged_.size()) SpawnAt(staged_[stagedNext_++]);
+    while (n-- > 0 && stagedNext_ < staged_.size()) Place(staged_[stagedNext_++]);
     if (stagedNext_ >= staged_.size()) {
         staged_.clear();
         stagedNext_ = 0;
@@ -101,6 +110,11 @@ void PeopleSpawner::PlaceStaged(size_t n) {
 }
 
 People* PeopleSpawner::SpawnAt(const glm::vec3& position) {
+    Pick pick;
+    return Choose(position, pick) ? Place(pick) : nullptr;
+}
+
+bool PeopleSpawner::Choose(const glm::vec3& position, Pick& out) {
     link::SkinPtr drawn;
     GameObject* tpl = nullptr;
     if (link::TestingIncrementalSkins()) {
@@ -113,14 +127,27 @@ People* PeopleSpawner::SpawnAt(const glm::vec3& position) {
     if (!tpl) {
         if (personPfs.empty()) {
             Log::Error("passengers", "PeopleSpawner has no passenger templates; nobody is placed");
-            return nullptr;
+            return false;
         }
         int i = std::clamp(pfIdx, 0, static_cast<int>(personPfs.size()) - 1);
         tpl = personPfs[i].get();
-        if (!tpl) return nullptr;
+        if (!tpl) return false;
     }
+    out.at = position;
+    out.skin = drawn;
+    out.tpl = tpl;
+    // The draw the passenger's Awake would make.
+    out.model = Random::Range(0, People::ModelVariants(tpl));
+    return true;
+}
 
-    GameObject* go = Instantiate(tpl, position, Transform::EulerToQuat({0.f, 180.f, 0.f}));
+People* PeopleSpawner::Place(const Pick& pick) {
+    GameObject* tpl = pick.tpl.get();
+    if (!tpl) return nullptr;
+    const link::SkinPtr& drawn = pick.skin;
+    People::SetNextModel(pick.model);
+    GameObject* go = Instantiate(tpl, pick.at, Transform::EulerToQuat({0.f, 180.f, 0.f}));
+    People::SetNextModel(-1);
     if (!go) return nullptr;
     People* p = go->GetComponent<People>();
     if (!p) {

@@ -105,11 +105,25 @@ public:
     void OnDestroy() override;
 
 private:
-    // Draws the waiting positions of `count` passengers at the current stop (none on a
-    // Crossroad level) and sets the stop's spawn position.
-    std::vector<glm::vec3> DrawWayfolk(int count, int idx);
+    // One passenger's draws: its place, the skin it wears (the skin shop cohort), its template
+    // and the model variant its Awake takes.
+    struct Pick {
+        glm::vec3 at{0.f};
+        std::shared_ptr<economy::SkinParameter::Skin> skin;
+        engine::Ref<engine::GameObject> tpl;
+        int model = -1;
+    };
+    struct WaitingPlace {
+        float centerZ = 0.f, spreadX = 0.f, spreadZ = 0.f;
+    };
+    // Sets the current stop's spawn position for template `idx`; false on a Crossroad level
+    // (nobody waits).
+    bool PrepareWayfolk(int idx, WaitingPlace& area);
+    glm::vec3 DrawWaitingSpot(const WaitingPlace& area) const;
+    bool Choose(const glm::vec3& position, Pick& out);
+    People* Place(const Pick& pick);
     void PlaceStaged(size_t n);
-    std::vector<glm::vec3> staged_;  // drawn waiting positions; those from stagedNext_ on unplaced
+    std::vector<Pick> staged_;  // drawn passengers; those from stagedNext_ on not placed yet
     size_t stagedNext_ = 0;
     std::vector<engine::GameObject*> bridgeTargets_;
     int bridgeTargetsFrame_ = -1;
