@@ -320,6 +320,7 @@ void VehicleSpawner::SetWallPos(float leftX, float rightX, engine::Transform* fr
     for (engine::Transform* w : {wallLeft.get(), wallRight.get()}) {
         glm::vec3 ls = w->localScale();
         w->SetLocalScale({ls.x, ls.y, s.z});
+        if (auto* wc = w->gameObject()->GetComponent<engine::Collider>()) wc->SetEnabled(true);
     }
     EmptyBin();
 }
@@ -332,11 +333,17 @@ void VehicleSpawner::SetQuayGuard(bool up) {
         col->SetEnabled(up && (link::DrivingLaneIsWater() || (IsTrain() && !IsLevel(LevelType::Bonus))));
 }
 
+// Returned, the walls stand at the middle of the stop in the lane the vehicle just left, right
+// where the next one stops: solid there, they swept through the passengers aboard a vehicle
+// driving in or out (those of an arriving full one piled at its rear end, and the wall's jump to
+// that end on arrival shoved them into the end wall, where they stuck for good). So they hold
+// nothing until a vehicle stands at the stop again.
 void VehicleSpawner::ResetWallPos() {
     for (engine::Transform* w : {wallLeft.get(), wallRight.get()}) {
         if (!w) continue;
         glm::vec3 p = w->localPosition();
         w->SetLocalPosition({0.f, p.y, p.z});
+        if (auto* wc = w->gameObject()->GetComponent<engine::Collider>()) wc->SetEnabled(false);
     }
 }
 

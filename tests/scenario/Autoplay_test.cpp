@@ -125,8 +125,8 @@ TEST(AutoplayScenario, ABridgeCrowdPastTheBusesRearStillBoards) {
     EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left;
 }
 
-// A perfect player on train levels where everyone used to be able to board but some never did:
-// each a layout where the crowd could get off the platform, or a door out of its reach.
+// A perfect player on train levels where everyone used to be able to board (or leave) but some
+// never did: each a layout where the crowd could get off the platform, or a door out of its reach.
 struct TrainLevel {
     const char* name;
     int level;
@@ -169,5 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         TrainLevel{"SimplePastTheEnd", 18, 9, "Simple"},
         // Left on the island's dropped kerb between trains, one slid down into the track, and the
         // next locomotive swept it aside into the pocket between its side and the stop's wall.
-        TrainLevel{"DoubleRoadTrackBed", 44, 3, "DoubleRoad"}),
+        TrainLevel{"DoubleRoadTrackBed", 44, 3, "DoubleRoad"},
+        // The stop's side walls, returned to the middle of the stop between vehicles, stood in the
+        // lane: the full train driving in swept its passengers to the rear end, and the walls'
+        // jump to that end shoved one into the end wall, where it stuck (the level stalled).
+        TrainLevel{"CrossroadRearEnd", 47, 12, "Crossroad"}),
     [](const testing::TestParamInfo<TrainLevel>& i) { return std::string(i.param.name); });
