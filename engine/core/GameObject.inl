@@ -70,15 +70,49 @@ std::vector<T*> ScanObjectsOfType(bool includeInactive) {
     return out;
 }
 
-// The scan's answer, kept until the structure epoch moves (one cache per type and flag).
+// The first such component in scene order, the walk ending there.
+template <class T>
+T* ScanFirstOfType(bool includeInactive) {
+    T* found = nullptr;
+    if (!Runtime::Exists()) return found;
+    Runtime& rt = Runtime::Get();
+    auto scan = [&](Scene* s) {
+        if (!s || found) return;
+        for (GameObject* root : s->roots()) {
+            const bool walkedAll = root->Visit(includeInactive, [&](const GameObject* go) {
+                for (auto& c : go->components())
+                    if (auto* t = ComponentCast<T>(c.get()); t && !c->IsDestroyed()) {
+                        found = t;
+                        return false;
+                    }
+                return true;
+            });
+            if (!walkedAll) return;
+        }
+    };
+    scan(rt.keptScene());
+    for (auto& s : rt.scenes()) scan(s.get());
+    return found;
+}
+
+// The scans' answers, kept until the structure epoch moves (per type and flag): every match,
+// and the first alone (its walk ends where it is found).
+template <class T>
+struct FindCache {
+    uint64_t epoch = 0;
+    std::vector<T*> found;
+    uint64_t firstEpoch = 0;
+    T* first = nullptr;
+};
+template <class T>
+FindCache<T>& FindCacheOf(bool includeInactive) {
+    static FindCache<T> caches[2];
+    return caches[includeInactive ? 1 : 0];
+}
+
 template <class T>
 const std::vector<T*>& CachedObjectsOfType(bool includeInactive) {
-    struct Cache {
-        uint64_t epoch = 0;
-        std::vector<T*> found;
-    };
-    static Cache caches[2];
-    Cache& c = caches[includeInactive ? 1 : 0];
+    FindCache<T>& c = FindCacheOf<T>(includeInactive);
     if (c.epoch == gStructureEpoch) {
         if (FindCacheChecking() && ScanObjectsOfType<T>(includeInactive) != c.found)
             FindCacheMismatch(typeid(T).name());
@@ -87,6 +121,19 @@ const std::vector<T*>& CachedObjectsOfType(bool includeInactive) {
     c.found = ScanObjectsOfType<T>(includeInactive);
     c.epoch = gStructureEpoch;
     return c.found;
+}
+
+template <class T>
+T* CachedFirstOfType(bool includeInactive) {
+    FindCache<T>& c = FindCacheOf<T>(includeInactive);
+    if (c.epoch == gStructureEpoch) return c.found.empty() ? nullptr : c.found.front();
+    if (c.firstEpoch == gStructureEpoch) {
+        if (FindCacheChecking() && ScanFirstOfType<T>(includeInactive) != c.first) FindCacheMismatch(typeid(T).name());
+        return c.first;
+    }
+    c.first = ScanFirstOfType<T>(includeInactive);
+    c.firstEpoch = gStructureEpoch;
+    return c.first;
 }
 }  // namespace detail
 
@@ -97,8 +144,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
 
 template <class T>
 T* FindObjectOfType(bool includeInactive) {
-    const std::vector<T*>& v = detail::CachedObjectsOfType<T>(includeInactive);
-    return v.empty() ? nullptr : v.front();
+    return detail::CachedFirstOfType<T>(includeInactive);
 }
 
 }  // namespace engine

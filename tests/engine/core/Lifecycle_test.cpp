@@ -391,9 +391,12 @@ TEST_F(LifecycleTest, FindObjectsOfTypeFollowsEveryStructureChange) {
     auto same = [&] {
         ++step;
         for (bool inactive : {false, true}) {
-            EXPECT_EQ(FindObjectsOfType<AwakeOnly>(inactive), detail::ScanObjectsOfType<AwakeOnly>(inactive))
-                << "after step " << step << (inactive ? " (inactive too)" : "");
             auto all = detail::ScanObjectsOfType<AwakeOnly>(inactive);
+            // The first alone (a walk that stops there) before the list, asked twice, then the list.
+            for (int twice = 0; twice < 2; ++twice)
+                EXPECT_EQ(FindObjectOfType<AwakeOnly>(inactive), all.empty() ? nullptr : all.front())
+                    << "after step " << step << (inactive ? " (inactive too)" : "");
+            EXPECT_EQ(FindObjectsOfType<AwakeOnly>(inactive), all) << "after step " << step << (inactive ? " (inactive too)" : "");
             EXPECT_EQ(FindObjectOfType<AwakeOnly>(inactive), all.empty() ? nullptr : all.front());
         }
     };
