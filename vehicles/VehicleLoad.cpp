@@ -137,6 +137,7 @@ void VehicleMovement::Explosion() {
         engine::GameObject* go = p->gameObject();
         auto* rb = go->GetComponent<engine::Rigidbody>();
         if (!rb) return;
+        rb->SetIsKinematic(false);  // a departed load rides kinematic
         rb->SetConstraints(engine::kConstraintsNone);
         rb->SetMass(1.f);
         rb->SetDrag(0.f);

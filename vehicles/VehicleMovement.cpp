@@ -3,6 +3,7 @@
 #include "vehicles/VehicleMovement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/core/GameObject.h"
@@ -268,11 +269,30 @@ void VehicleMovement::GoToNext() {
     StartCoroutine(DepartureRoutine());
 }
 
+// The load rides as it stands from the departure: riders wholly inside the walls (within the
+// roof's span, which is the standing floor) turn kinematic, move with the vehicle exactly and cost
+// no contacts; a train's full carriages ride along for the rest of the level. Anyone still in a
+// doorway stays a body, so nothing kinematic sticks out to sweep the platform.
+void VehicleMovement::FreezeLoad() {
+    if (type != BusType::In || !passengersTf) return;
+    engine::Transform* roof = transform()->Find("Roof");
+    if (!roof || !roof->parent()) return;
+    constexpr float kRiderRadius = 0.25f;  // a passenger's half footprint, with a little room
+    const glm::vec3 c = roof->localPosition();
+    const glm::vec3 half = roof->localScale() * 0.5f;
+    for (auto* rb : passengersTf->gameObject()->GetComponentsInChildren<engine::Rigidbody>(false)) {
+        const glm::vec3 p = roof->parent()->InverseTransformPoint(rb->transform()->position());
+        if (std::fabs(p.x - c.x) <= half.x - kRiderRadius && std::fabs(p.z - c.z) <= half.z - kRiderRadius)
+            rb->SetIsKinematic(true);
+    }
+}
+
 engine::Routine VehicleMovement::DepartureRoutine() {
     float wait = spawner ? spawner->busWaitTime : 1.f;
     if (link::LvlBarFillCount() >= 4 && levelIdx == 0) wait -= 0.5f;
     co_await engine::WaitForSeconds(wait);
     if (!spawner) co_return;
+    FreezeLoad();
     sfx::Departure();
     bool train = IsTrain();
     if (train) {

@@ -145,6 +145,7 @@ public:
 
 private:
     engine::Routine DepartureRoutine();
+    void FreezeLoad();
     void StepTowards(const glm::vec3& target);
     int levelCompletedSub_ = 0;
     std::vector<engine::Ref<Door>> closingDoors_;
