@@ -4,6 +4,8 @@
 // plays and ends.
 #include <cstdio>
 
+#include "engine/physics/Rigidbody.h"
+
 #include "vehicles_train_scene.h"
 
 namespace {
@@ -128,6 +130,38 @@ TEST_F(MainScene, ASaveAtLevel25OnATrainGroupPlaysAndEnds) {
     for (int i = 0; i < 600 && GameController::IsPlaying(); ++i) Frames(1);
     EXPECT_TRUE(GameController::IsLevelCompleted() || GameController::IsGameOver())
         << "the level did not end; state " << ToString(GameController::State());
+}
+
+}  // namespace
+
+namespace {
+
+// A departed carriage's load rides along kinematic: fixed in the carriage while the train moves
+// on, and the level still carries on to the next carriage.
+TEST_F(MainScene, ADepartedCarriagesLoadRidesAlongAsItStands) {
+    StartLevel(18, VehicleType::Train);  // Simple, five carriages
+    ASSERT_TRUE(WaitStopped());
+    vehicles::VehicleMovement* first = bus();
+    ASSERT_NE(first->passengersTf.get(), nullptr);
+    HoldUntil(0.8f);
+    ASSERT_TRUE(first->isDoorsClosed);
+    std::vector<engine::Rigidbody*> riders;
+    for (int i = 0; i < 240 && riders.empty(); ++i) {
+        Frames(1);
+        for (auto* rb : first->passengersTf->gameObject()->GetComponentsInChildren<engine::Rigidbody>(false))
+            if (rb->isKinematic()) riders.push_back(rb);
+    }
+    ASSERT_GT(riders.size(), static_cast<size_t>(first->passengerCount) / 2) << "the load rides kinematic";
+    std::vector<glm::vec3> local;
+    for (auto* rb : riders) local.push_back(first->transform()->InverseTransformPoint(rb->transform()->position()));
+    const glm::vec3 from = first->transform()->position();
+    Frames(90);
+    EXPECT_GT(glm::distance(first->transform()->position(), from), 1.f) << "the train moved on";
+    for (size_t i = 0; i < riders.size(); ++i) {
+        const glm::vec3 now = first->transform()->InverseTransformPoint(riders[i]->transform()->position());
+        EXPECT_LT(glm::distance(now, local[i]), 1e-3f) << "rider " << i;
+    }
+    EXPECT_TRUE(GameController::IsPlaying());
 }
 
 }  // namespace
