@@ -68,6 +68,16 @@ float Autoplay::Uniform() {
     return static_cast<float>((s_[1] + b) >> 40) / static_cast<float>(1ull << 24);
 }
 
+// A normal draw around the mean, kept to what a person can do: never under 0.1 s (nor under two
+// spreads quicker than the mean) and never over three spreads slower.
+float Autoplay::ReactionTime() {
+    if (reactionSdS <= 0.f) return reactionS;
+    const float u1 = std::max(Uniform(), 1e-7f), u2 = Uniform();
+    const float z = std::sqrt(-2.f * std::log(u1)) * std::cos(6.2831853f * u2);
+    const float lo = std::max(0.1f, reactionS - 2.f * reactionSdS);
+    return std::clamp(reactionS + reactionSdS * z, std::min(lo, reactionS), reactionS + 3.f * reactionSdS);
+}
+
 void Autoplay::Press(glm::vec2 at) {
     engine::Input::Queue({engine::PointerAction::Press, at});
     if (!held_) pressFrame_ = engine::Time::frameCount();
@@ -169,7 +179,7 @@ void Autoplay::HoldWhile(bool want, bool boarding) {
             ++holds_;
         }
     } else if (held_) {
-        if (reactionS > 0.f) letGoIn_ = reactionS;
+        if (reactionS > 0.f) letGoIn_ = ReactionTime();
         else if (!boarding || HeldLongEnoughToClose()) Release();
     }
 }

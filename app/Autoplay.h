@@ -34,6 +34,9 @@ public:
     float minFill = 0.8f, maxFill = 1.03f;
     // Seconds between deciding to let go and letting go (0: at once, like a machine).
     float reactionS = 0.f;
+    // Spread of that time from one release to the next (standard deviation, seconds): a person
+    // is sometimes quick and sometimes slow. 0: always exactly `reactionS`.
+    float reactionSdS = 0.f;
     // Each vehicle takes at least its share of those still waiting: the crowd divided over the
     // free seats of this and the later vehicles.
     bool share = false;
@@ -48,6 +51,7 @@ public:
 
 private:
     float Uniform();  // [0, 1)
+    float ReactionTime();  // seconds, drawn per release when a spread is set
     void Press(glm::vec2 at);
     void Release();
     void Tap(glm::vec2 at);

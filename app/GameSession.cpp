@@ -267,6 +267,7 @@ bool GameSession::Start(std::string& error) {
         autoplay_->minFill = opt_.fillMin;
         autoplay_->maxFill = opt_.fillMax;
         autoplay_->reactionS = opt_.reactionS;
+        autoplay_->reactionSdS = opt_.reactionSdS;
         autoplay_->share = opt_.fillShare;
     }
     return true;

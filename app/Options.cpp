@@ -117,6 +117,9 @@ const std::vector<Flag>& Flags() {
          }},
         {"--autoplay-reaction", "S", "with --autoplay: let go S seconds after deciding (0 = perfect)",
          Number<float>(&Options::reactionS, 0.f, 10.f, "seconds from 0 to 10")},
+        {"--autoplay-reaction-sd", "S",
+         "with --autoplay-reaction: that time varies from release to release with this standard deviation (seconds)",
+         Number<float>(&Options::reactionSdS, 0.f, 5.f, "seconds from 0 to 5")},
         {"--autoplay-share", "", "with --autoplay: each vehicle takes at least its share of the crowd",
          Switch(&Options::fillShare)},
         {"--start-level", "N", "a fresh save starts at level N, the earlier levels won",
@@ -248,8 +251,10 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     }
     if (o.levels > 0 && !o.autoplay) r.error = "--levels only makes sense with --autoplay";
     if (r.error.empty() && !o.autoplay &&
-        (o.fillShare || o.stopOnWin || o.reactionS > 0.f || o.fillMin != Options{}.fillMin || o.fillMax != Options{}.fillMax))
+        (o.fillShare || o.stopOnWin || o.reactionS > 0.f || o.reactionSdS > 0.f || o.fillMin != Options{}.fillMin || o.fillMax != Options{}.fillMax))
         r.error = "the --autoplay-... flags only make sense with --autoplay";
+    if (r.error.empty() && o.reactionSdS > 0.f && !(o.reactionS > 0.f))
+        r.error = "--autoplay-reaction-sd needs a reaction time: give --autoplay-reaction S above 0";
     if (r.error.empty()) r.error = CheckOutputFile("--report", o.reportPath);
     if (r.error.empty()) r.error = CheckOutputFile("--screenshot", o.screenshotPath);
     if (r.error.empty()) r.error = CheckOutputFile("--audio-capture", o.audioCapturePath);

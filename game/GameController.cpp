@@ -294,7 +294,8 @@ void GameController::LoadLevel() {
         cc->FillLevelBar(0.f);
     }
     if (people) {
-        people->SetGroup(Level >= 1 ? (Level - 1) / stops + 1 : 1);
+        people->SetLevel(Level >= 1 ? (Level - 1) / stops + 1 : 1, spawner ? spawner->BusCount() : 1,
+                         VehicleTypes::Of(_vehicleType).crushRisk);
         people->StageWayfolk(PeopleCount, skin);
     }
     HasAlreadyRevived = false;

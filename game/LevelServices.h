@@ -77,8 +77,9 @@ public:
     virtual void SpawnWayfolk(int count, int skin) {}
     // The same crowd, placed over the next frames (before anyone could walk).
     virtual void StageWayfolk(int count, int skin) { SpawnWayfolk(count, skin); }
-    // The level's group (1 = the first six levels): later groups' crowds push harder.
-    virtual void SetGroup(int group) {}
+    // The level about to be played: its group (1 = the first six levels), how many vehicles it
+    // has and their type's crush risk; they set how hard the crowd pushes for the last seats.
+    virtual void SetLevel(int group, int vehicles, float crushRisk) {}
     virtual void RemoveCurrentWayfolk() {}
 };
 

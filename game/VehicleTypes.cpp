@@ -72,7 +72,7 @@ bool VehicleTypes::Parse(const std::string& text, Table& out, std::string& error
             return false;
         }
         static const char* kKnown[] = {"drawable", "templates", "secondRoadTemplates", "bonusTemplates", "head",
-                                       "routeSurface", "secondRoadSurface", "roadFloor"};
+                                       "routeSurface", "secondRoadSurface", "roadFloor", "crushRisk"};
         for (auto& [key, value] : row.items()) {
             bool known = false;
             for (const char* k : kKnown) known = known || key == k;
@@ -89,6 +89,14 @@ bool VehicleTypes::Parse(const std::string& text, Table& out, std::string& error
             }
         info.drawable = row.value("drawable", false);
         info.roadFloor = row.value("roadFloor", true);
+        if (row.contains("crushRisk")) {
+            const auto& v = row["crushRisk"];
+            if (!v.is_number() || !(v.get<double>() > 0.0) || !(v.get<double>() <= 10.0)) {
+                error = where + ": \"crushRisk\" must be a number above 0 and at most 10";
+                return false;
+            }
+            info.crushRisk = v.get<float>();
+        }
         if (!ReadPaths(row, "templates", info.templates, where, error)) return false;
         // The second road and the bonus levels use the same catalogue unless told otherwise.
         info.secondRoadTemplates = info.templates;
@@ -151,6 +159,7 @@ VehicleTypes::Table VehicleTypes::Defaults() {
                                 "Vehicles/SecondRoad/BoatLarge", "Vehicles/SecondRoad/BoatCruise"};
     boat.routeSurface = boat.secondRoadSurface = "River";
     boat.roadFloor = false;
+    boat.crushRisk = 1.2f;
     VehicleTypeInfo& train = t[static_cast<size_t>(VehicleType::Train)];
     train.drawable = true;
     train.templates = {"Vehicles/TrainShort", "Vehicles/TrainLong", "Vehicles/TrainLongWide"};
@@ -159,5 +168,6 @@ VehicleTypes::Table VehicleTypes::Defaults() {
                                  "Vehicles/SecondRoad/TrainLongWide"};
     train.head = "Vehicles/TrainHead";
     train.routeSurface = train.secondRoadSurface = "TrainRail";
+    train.crushRisk = 2.1f;
     return t;
 }

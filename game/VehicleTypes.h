@@ -8,7 +8,9 @@
 //                                                  behind this head (the train behaviour)
 //                "routeSurface": "TrainRail",      surface variant shown along the route
 //                "secondRoadSurface": "TrainRail", and on the second road
-//                "roadFloor": true },              false: the road's floor collider is off (boats)
+//                "roadFloor": true,                false: the road's floor collider is off (boats)
+//                "crushRisk": 2.1 },               how much likelier a late release bursts one of
+//                                                  its vehicles than a bus at the same squeeze
 //     "Bus": {...}, "Boat": {...} }
 //
 // Every VehicleType has a row. `drawable` types are the ones a group may get once the authored
@@ -30,6 +32,9 @@ struct VehicleTypeInfo {
     std::string routeSurface = "Road";
     std::string secondRoadSurface = "Road";
     bool roadFloor = true;
+    // Bigger, many-door vehicles surge more at the door: a release a moment late bursts them
+    // this many times as often as a bus at the same squeeze, so the squeeze eases to match.
+    float crushRisk = 1.f;
 };
 
 class VehicleTypes {

@@ -31,6 +31,12 @@ namespace passengers {
 namespace {
 // A passenger within this distance (world units) of its waypoint target has arrived.
 constexpr float kArriveDistance = 0.1f;
+// A walker that has not come this much nearer its door in this long (seconds at full pace; a
+// squeezed crowd walks slower and is given longer) tries another door.
+constexpr float kHeadway = 0.1f;
+constexpr float kStuckS = 1.5f;
+// Units: a door trigger this near the door a walker makes for is that door's.
+constexpr float kOwnDoorReach = 1.5f;
 // World height below which a waiting passenger has fallen off the ground for good (the ground
 // is at 0, the lanes at -0.4, the canal floor lower still).
 constexpr float kFallenBelowY = -3.f;
@@ -104,6 +110,7 @@ void People::Update() {
         hasToClickAgain = false;
         wayPointIdx = -1;
         hasSeatPos = false;
+        closestGap_ = -1.f;
     }
 
     if (Input::GetMouseButton(0) && !overUI && !hasToClickAgain) {
@@ -135,6 +142,7 @@ void People::Update() {
             WalkTowards(targetPos);
         } else if ((currentDoor && currentDoor->isOpen) || hasSeatPos) {
             MoveToPos();
+            TryAnotherDoorIfStuck(serving);
         } else if (serving) {
             currentDoor = serving->GetClosestDoor(transform()->position());
             if (currentDoor)
@@ -161,6 +169,41 @@ void People::RejoinCrowd() {
     }
     IsBridge = link::CurrentLevelType() == LevelType::Bridge;
     Log::Warning("passengers", "a passenger fell off the ground and rejoined the crowd");
+}
+
+void People::TryAnotherDoorIfStuck(VehicleMovement* serving) {
+    if (!serving || serving->openDoors.size() < 2) return;
+    glm::vec3 d = targetPos - transform()->position();
+    d.y = 0.f;
+    const float gap = glm::length(d);
+    if (closestGap_ < 0.f || gap < closestGap_ - kHeadway) {
+        closestGap_ = gap;
+        stuckS_ = 0.f;
+        return;
+    }
+    stuckS_ += Time::deltaTime() * (spawner ? spawner->BoardingPace() : 1.f);
+    if (stuckS_ < kStuckS) return;
+    // The door it was making for (or, having been given a seat, the one it stands at).
+    const glm::vec3 me = transform()->position();
+    Door* blocked = currentDoor ? currentDoor.get() : serving->GetClosestDoor(me);
+    Door* other = nullptr;
+    float best = std::numeric_limits<float>::max();
+    for (auto& ref : serving->openDoors) {
+        Door* door = ref;
+        if (!door || door == blocked) continue;
+        const float dist = glm::distance(door->pos(), me);
+        if (dist < best) {
+            best = dist;
+            other = door;
+        }
+    }
+    stuckS_ = 0.f;
+    closestGap_ = -1.f;
+    if (!other) return;
+    currentDoor = other;
+    switchedDoor_ = true;
+    hasSeatPos = false;
+    targetPos = AtOwnHeight(other->pos());
 }
 
 void People::MoveToPos() {
@@ -196,7 +239,10 @@ void People::OnTriggerStay(Collider* other) {
     if (!m_CanMove) return;
     VehicleSpawner* vs = busSpawner.get();
 
-    if (other->CompareTag("Door") && !insideVehicle && !hasSeatPos && vs && vs->isBusStopped()) {
+    // A walker that gave up on a jammed door passes its trigger by on the way to the other one.
+    const bool doorItWants = !switchedDoor_ || !currentDoor ||
+                             glm::distance(other->transform()->position(), currentDoor->pos()) < kOwnDoorReach;
+    if (other->CompareTag("Door") && !insideVehicle && !hasSeatPos && doorItWants && vs && vs->isBusStopped()) {
         if (VehicleMovement* bus = vs->currentBus.get()) {
             targetPos = AtOwnHeight(bus->GetCloseSeatPos(transform()->position()));
             hasSeatPos = true;
@@ -265,6 +311,9 @@ void People::SetOut() {
 }
 
 void People::ResetBools() {
+    closestGap_ = -1.f;
+    stuckS_ = 0.f;
+    switchedDoor_ = false;
     currentDoor = nullptr;
     hasSeatPos = false;
     insideVehicle = false;

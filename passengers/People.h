@@ -104,6 +104,12 @@ public:
 
 private:
     void MoveToPos();
+    // A walker pressed against a doorway that the boarded ones have filled (or against an arch
+    // of others jammed in it) makes no headway: after a while it heads for another open door.
+    void TryAnotherDoorIfStuck(vehicles::VehicleMovement* serving);
+    float stuckS_ = 0.f;      // seconds (at full pace) without getting nearer the target
+    float closestGap_ = -1.f; // nearest it has come to the current target (< 0: not walking to one)
+    bool switchedDoor_ = false;  // gave up on a door: only the new one's trigger gives it a seat
     // Puts a passenger that fell off the ground back at the waiting area.
     void RejoinCrowd();
     void WalkTowards(const glm::vec3& target);

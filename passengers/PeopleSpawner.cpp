@@ -310,6 +310,24 @@ constexpr float kMaxPaceStep = 1.25f;
 constexpr float kSlowestPace = 0.08f;
 }  // namespace
 
+void PeopleSpawner::SetLevel(int group, int vehicles, float crushRisk) {
+    const float ramp = squeezeRampGroups > 0
+                           ? std::clamp(static_cast<float>(group - 1) / static_cast<float>(squeezeRampGroups), 0.f, 1.f)
+                           : 0.f;
+    const float levelRisk = std::clamp(squeezeRiskFirst + (squeezeRiskLast - squeezeRiskFirst) * ramp, 0.f, 0.99f);
+    // The last vehicle usually takes everyone left, so a level has one vehicle fewer to time.
+    const int timed = std::max(1, vehicles - 1);
+    const float vehicleRisk = 1.f - std::pow(1.f - levelRisk, 1.f / static_cast<float>(timed));
+    const float gentleRisk = squeezeRiskGentle * std::max(crushRisk, 1e-3f);
+    const float h = vehicleRisk > gentleRisk && squeezeRiskGrowth > 0.f
+                        ? std::min(std::log(vehicleRisk / gentleRisk) / squeezeRiskGrowth, squeezeMost)
+                        : 0.f;
+    auto lerp = [h](float a, float b) { return a + (b - a) * h; };
+    squeeze_.rateFrom = lerp(squeezeGentle.rateFrom, squeezeHarsh.rateFrom);
+    squeeze_.rateFull = std::max(0.01f, lerp(squeezeGentle.rateFull, squeezeHarsh.rateFull));
+    squeeze_.paceDrop = std::clamp(lerp(squeezeGentle.paceDrop, squeezeHarsh.paceDrop), 0.f, 0.9f);
+}
+
 void PeopleSpawner::Update() {
     vehicles::VehicleSpawner* vs = link::BusSpawner();
     // Waiting passengers walk only while the serving vehicle stands at the stop: the rest of the
@@ -337,19 +355,13 @@ void PeopleSpawner::Update() {
     if (span < kRateWindowS * 0.5f) return;  // too little history to judge by yet
     const float rate = static_cast<float>(boarded_.back().second - boarded_.front().second) / span;
     const float t = std::clamp((fill - squeezeFrom) / (1.f - squeezeFrom), 0.f, 1.f);
-    const float late = squeezeRampGroups > 0
-                           ? std::clamp(static_cast<float>(group_ - 1) / static_cast<float>(squeezeRampGroups), 0.f, 1.f)
-                           : 0.f;
-    const float rateFrom = squeezeRateFrom + (squeezeRateFromLate - squeezeRateFrom) * late;
-    const float rateFull = squeezeRateFull + (squeezeRateFullLate - squeezeRateFull) * late;
-    const float paceDrop = squeezePaceDrop + (squeezePaceDropLate - squeezePaceDrop) * late;
-    const float allowed = seats * (rateFrom + (rateFull - rateFrom) * t);
+    const float allowed = seats * (squeeze_.rateFrom + (squeeze_.rateFull - squeeze_.rateFrom) * t);
     // The flow follows the walkers' pace, so the pace that gives the allowed rate is about the
     // present pace scaled by allowed / measured. Slowing is prompt (a surge must not get in) and
     // speeding up gentle (a crowd bunched at a door would surge again); a cap that falls with the
     // fill keeps the pace from running ahead of the measurement.
     const float ratio = rate > 1e-3f ? allowed / rate : kMaxPaceStep;
-    const float cap = 1.f - paceDrop * t;
+    const float cap = 1.f - squeeze_.paceDrop * t;
     const float wanted = std::clamp(pace_ * std::min(ratio, kMaxPaceStep), kSlowestPace, cap);
     const float k = std::min(1.f, engine::Time::deltaTime() * (wanted < pace_ ? kSlowDownPerS : kSpeedUpPerS));
     pace_ += (wanted - pace_) * k;

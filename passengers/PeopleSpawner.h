@@ -36,20 +36,28 @@ public:
     // full: the last seats fill at a pace a player watching the swell can time the release to,
     // whatever the doors and the crowd (a three-door bus behind a bridge fills three times faster
     // than a one-door minibus). Off when everyone still waiting fits (nothing left to risk).
+    // However the rate reads, the pace also stays under 1 - `paceDrop` x how far the fill is
+    // into the squeeze (0 = no such cap).
+    struct Squeeze {
+        float rateFrom = 1.f, rateFull = 1.f, paceDrop = 0.f;
+    };
     float squeezeFrom = 1.f;
-    float squeezeRateFrom = 1.f;
-    float squeezeRateFull = 1.f;
-    // However the rate reads, the pace stays under 1 - this x how far the fill is into the
-    // squeeze (0 = no such cap).
-    float squeezePaceDrop = 0.f;
-    // The squeeze eases group by group: the three figures above hold for the first group and
-    // move linearly to these after `squeezeRampGroups` more (0: no ramp), then stay. A player
-    // new to the game gets the gentlest last seats; a practised one a quicker, riskier pour.
-    float squeezeRateFromLate = 1.f;
-    float squeezeRateFullLate = 1.f;
-    float squeezePaceDropLate = 0.f;
+    // How hard a level squeezes is a share between these two (0: gentle, 1: harsh; beyond 1 the
+    // line goes on, up to `squeezeMost`). It is set from the risk the level should carry for a
+    // quick player (one who lets go about a quarter second after the moment): `squeezeRiskFirst`
+    // in the first group, rising to `squeezeRiskLast` after `squeezeRampGroups` more (0: no
+    // ramp). Each vehicle to time is a chance to let go late, so that risk is split over them
+    // (a six-bus level is not six times a one-bus level's risk), and each vehicle's share of it
+    // gives the squeeze: a bus at share h is burst by such a player about `squeezeRiskGentle` x
+    // e^(`squeezeRiskGrowth` x h) of the time (measured on the balance page), other vehicle types
+    // their crush risk times that.
+    Squeeze squeezeGentle, squeezeHarsh;
+    float squeezeRiskFirst = 0.f, squeezeRiskLast = 0.f;
     int squeezeRampGroups = 0;
-    void SetGroup(int group) override { group_ = group; }
+    float squeezeRiskGentle = 0.02f, squeezeRiskGrowth = 2.5f, squeezeMost = 1.f;
+    // The level about to be played: its group (1 = the first six levels) and vehicle count.
+    void SetLevel(int group, int vehicles, float crushRisk = 1.f) override;
+    const Squeeze& LevelSqueeze() const { return squeeze_; }
     // The factor on every boarding walker's speed this frame (1 = unhindered).
     float BoardingPace() const { return pace_; }
     // Steers the factor from the boarding rate measured over the last frames.
@@ -130,7 +138,7 @@ private:
     static engine::Ref<PeopleSpawner> instance_;
 
 private:
-    int group_ = 1;
+    Squeeze squeeze_;  // this level's, from SetLevel (gentle until then)
     float pace_ = 1.f;
     engine::Ref<vehicles::VehicleMovement> paceBus_;
     // (game seconds, count aboard) over the last frames of the vehicle being boarded.

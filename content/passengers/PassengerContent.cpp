@@ -204,13 +204,14 @@ void BuildPassengers(Scene&) {
     auto* spawner = go->AddComponent<passengers::PeopleSpawner>();
     spawner->speed = kPassengerWalkSpeed;
     spawner->squeezeFrom = kSqueezeFrom;
-    spawner->squeezeRateFrom = kSqueezeRateFrom;
-    spawner->squeezeRateFull = kSqueezeRateFull;
-    spawner->squeezePaceDrop = kSqueezePaceDrop;
-    spawner->squeezeRateFromLate = kSqueezeRateFromLate;
-    spawner->squeezeRateFullLate = kSqueezeRateFullLate;
-    spawner->squeezePaceDropLate = kSqueezePaceDropLate;
+    spawner->squeezeGentle = {kSqueezeGentleRateFrom, kSqueezeGentleRateFull, kSqueezeGentlePaceDrop};
+    spawner->squeezeHarsh = {kSqueezeHarshRateFrom, kSqueezeHarshRateFull, kSqueezeHarshPaceDrop};
+    spawner->squeezeRiskFirst = kSqueezeRiskFirst;
+    spawner->squeezeRiskLast = kSqueezeRiskLast;
     spawner->squeezeRampGroups = kSqueezeRampGroups;
+    spawner->squeezeRiskGentle = kSqueezeRiskGentle;
+    spawner->squeezeRiskGrowth = kSqueezeRiskGrowth;
+    spawner->squeezeMost = kSqueezeMost;
     for (int i = 0; i < kPassengerLookCount; ++i)
         if (GameObject* tpl = Resources::Load("Passengers/Person" + std::to_string(i))) spawner->personPfs.push_back(tpl);
 }

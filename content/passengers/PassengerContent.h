@@ -54,22 +54,27 @@ constexpr float kPassengerDrag = 4.f;
 // bus fills in about 1.3 s through its one door, slow enough to let go between two boarders.
 constexpr float kPassengerWalkSpeed = 5.f;
 // The squeeze at the door (PeopleSpawner): from the fill at which the vehicle starts to swell,
-// boarding is held to at most 0.85 of a vehicle a second, easing to 0.24 at full, and the
-// walkers' pace to under 1 - 0.6 x how far into the squeeze the fill is. A 30-seat bus then takes
-// its last seats one every 0.14 s, so in the first group a quick player's quarter-second-late
-// release lets one or two more in, not the rush of twenty a three-door bus took before; the
-// second half of any vehicle fills in about 1.5 s.
+// boarding is held to at most `rateFrom` vehicles a second, easing to `rateFull` at full, and the
+// walkers' pace to under 1 - `paceDrop` x how far into the squeeze the fill is. The gentle end
+// gives a 30-seat bus its last seats one every 0.14 s; the harsh end about twice as fast, where
+// a quarter-second-late release at 93 % bursts now and then.
 constexpr float kSqueezeFrom = 0.5f;
-constexpr float kSqueezeRateFrom = 0.85f;
-constexpr float kSqueezeRateFull = 0.24f;
-constexpr float kSqueezePaceDrop = 0.6f;
-// Over the next three groups the squeeze eases to 0.88 and 0.32 vehicles a second with a pace
-// cap of 0.4: the pour stays readable, but a quarter-second-late release at 93 % bursts a
-// vehicle now and then, where the first groups forgive nearly all.
-constexpr float kSqueezeRateFromLate = 0.88f;
-constexpr float kSqueezeRateFullLate = 0.32f;
-constexpr float kSqueezePaceDropLate = 0.4f;
-constexpr int kSqueezeRampGroups = 3;
+constexpr float kSqueezeGentleRateFrom = 0.85f;
+constexpr float kSqueezeGentleRateFull = 0.24f;
+constexpr float kSqueezeGentlePaceDrop = 0.6f;
+constexpr float kSqueezeHarshRateFrom = 0.9f;
+constexpr float kSqueezeHarshRateFull = 0.44f;
+constexpr float kSqueezeHarshPaceDrop = 0.25f;
+// The risk a level carries for a quick player: one in eight in the first group, rising to one in
+// three by the eighth, then staying.
+constexpr float kSqueezeRiskFirst = 0.12f;
+constexpr float kSqueezeRiskLast = 0.32f;
+constexpr int kSqueezeRampGroups = 7;
+// What a bus's share of the squeeze does to that player (fitted on the balance page: 2.6 % at
+// the gentle end, 32 % at the harsh end).
+constexpr float kSqueezeRiskGentle = 0.026f;
+constexpr float kSqueezeRiskGrowth = 2.5f;
+constexpr float kSqueezeMost = 1.4f;
 constexpr float kPassengerFriction = 0.1f;
 
 }  // namespace content

@@ -34,12 +34,13 @@ TEST(Options, GoodFlags) {
     EXPECT_EQ(r.options.screenshotPath, "s.png");
     EXPECT_FALSE(Parse({}).options.rewarded.has_value()) << "unset means: on in a window, off headless";
 
-    auto p = Parse({"--autoplay", "--autoplay-fill", "0.85:0.97", "--autoplay-reaction=0.25", "--autoplay-share",
+    auto p = Parse({"--autoplay", "--autoplay-fill", "0.85:0.97", "--autoplay-reaction=0.25", "--autoplay-reaction-sd", "0.08", "--autoplay-share",
                     "--start-level", "13", "--vehicle", "Boat", "--stop-on-win"});
     ASSERT_EQ(p.error, "");
     EXPECT_FLOAT_EQ(p.options.fillMin, 0.85f);
     EXPECT_FLOAT_EQ(p.options.fillMax, 0.97f);
     EXPECT_FLOAT_EQ(p.options.reactionS, 0.25f);
+    EXPECT_FLOAT_EQ(p.options.reactionSdS, 0.08f);
     EXPECT_TRUE(p.options.fillShare);
     EXPECT_EQ(p.options.startLevel, 13);
     EXPECT_EQ(p.options.vehicle, VehicleType::Boat);
@@ -59,6 +60,8 @@ TEST(Options, WrongFlagsAreRejectedWithAMessage) {
         {"--autoplay", "--autoplay-fill", "0:0.5"},    {"--autoplay", "--autoplay-fill", "a:b"},
         {"--autoplay", "--autoplay-reaction", "-1"},   {"--autoplay", "--autoplay-share=1"},
         {"--autoplay-share"},                          {"--start-level", "0"},
+        {"--autoplay", "--autoplay-reaction-sd", "0.1"},  // a spread with no reaction time to spread
+        {"--autoplay-reaction", "0.2", "--autoplay-reaction-sd", "0.1"},  // no --autoplay
         {"--vehicle", "Car"},                          {"--vehicle", "bus"},
         // a value that is the next flag, empty values, outputs that cannot be written at exit
         {"--report", "--headless"}, {"--data-dir", "--autoplay"}, {"--scene", "-h"},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "content/passengers/PassengerContent.h"
 #include "passengers_stage.h"
 
 using namespace passengers_test;
@@ -172,3 +173,36 @@ TEST_F(PassengerStage, RemoveCurrentWayfolkDestroysEveryPassenger) {
 }
 
 }  // namespace
+
+// How hard the crowd pushes for the last seats: harsher group by group, gentler per vehicle for a
+// level with more vehicles to time and for a vehicle type whose doors surge more, never past the
+// harsh end's extension nor gentler than the gentle end.
+TEST_F(PassengerStage, TheLevelsSqueezeFollowsItsGroupVehiclesAndCrushRisk) {
+    spawner->squeezeGentle = {content::kSqueezeGentleRateFrom, content::kSqueezeGentleRateFull,
+                              content::kSqueezeGentlePaceDrop};
+    spawner->squeezeHarsh = {content::kSqueezeHarshRateFrom, content::kSqueezeHarshRateFull,
+                             content::kSqueezeHarshPaceDrop};
+    spawner->squeezeRiskFirst = content::kSqueezeRiskFirst;
+    spawner->squeezeRiskLast = content::kSqueezeRiskLast;
+    spawner->squeezeRampGroups = content::kSqueezeRampGroups;
+    spawner->squeezeRiskGentle = content::kSqueezeRiskGentle;
+    spawner->squeezeRiskGrowth = content::kSqueezeRiskGrowth;
+    spawner->squeezeMost = content::kSqueezeMost;
+    auto fullRate = [&](int group, int vehicles, float crush) {
+        spawner->SetLevel(group, vehicles, crush);
+        return spawner->LevelSqueeze().rateFull;
+    };
+    // A one-bus level and a two-bus level both have one vehicle to time.
+    EXPECT_FLOAT_EQ(fullRate(1, 1, 1.f), fullRate(1, 2, 1.f));
+    EXPECT_LT(fullRate(1, 2, 1.f), fullRate(4, 2, 1.f));
+    EXPECT_LT(fullRate(4, 2, 1.f), fullRate(8, 2, 1.f));
+    EXPECT_FLOAT_EQ(fullRate(8, 2, 1.f), fullRate(20, 2, 1.f)) << "the ramp ends at the eighth group";
+    EXPECT_GT(fullRate(4, 2, 1.f), fullRate(4, 6, 1.f)) << "six buses: each is squeezed gentler";
+    EXPECT_GT(fullRate(4, 3, 1.f), fullRate(4, 3, 2.f)) << "a surging vehicle type is squeezed gentler";
+    // Bounds: a huge crush risk or many vehicles stop at the gentle end; nothing beyond the cap.
+    EXPECT_FLOAT_EQ(fullRate(1, 30, 10.f), content::kSqueezeGentleRateFull);
+    const float most = content::kSqueezeGentleRateFull +
+                       (content::kSqueezeHarshRateFull - content::kSqueezeGentleRateFull) * content::kSqueezeMost;
+    EXPECT_LE(fullRate(50, 2, 0.01f), most + 1e-5f);
+    EXPECT_GT(spawner->LevelSqueeze().paceDrop, 0.f);
+}

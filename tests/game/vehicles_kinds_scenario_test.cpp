@@ -24,14 +24,14 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 
 class Kinds : public MainScene, public ::testing::WithParamInterface<Case> {
 protected:
-    // Lets go of each vehicle once it holds `fill` of its seats (the last one: once everyone
-    // left is aboard, which closes its doors), and returns whether the level was won.
+    // Lets go of each vehicle once it holds `fill` of its seats and its share of the crowd (the
+    // last one: once everyone left is aboard, which closes its doors), and returns whether the
+    // level was won.
     bool PlayToTheEnd(float fill) {
         for (int served = 0; served < 12 && GameController::IsPlaying(); ++served) {
             if (!WaitStopped()) break;
             vehicles::VehicleMovement* v = bus();
-            const bool last = spawner()->busList.size() == 1;
-            HoldUntil(last ? 2.f : fill, 1800);
+            HoldForShare(fill);
             EXPECT_LE(v->passengerCount, v->capacity) << "a timed release burst vehicle " << served;
         }
         for (int i = 0; i < 600 && GameController::IsPlaying(); ++i) Frames(1);
@@ -99,7 +99,7 @@ TEST_F(MainScene, ARevivedTrainBringsTheNextCarriageAndCanStillBeWon) {
                 0.11f);
     for (int served = 0; served < 12 && GameController::IsPlaying(); ++served) {
         if (!WaitStopped()) break;
-        HoldUntil(spawner()->busList.size() == 1 ? 2.f : 0.9f, 1800);
+        HoldForShare();
     }
     for (int i = 0; i < 600 && GameController::IsPlaying(); ++i) Frames(1);
     EXPECT_TRUE(GameController::IsLevelCompleted()) << "left: " << GameController::PeopleCount;

@@ -42,6 +42,9 @@ TEST(VehicleTypesTable, TheShippedTableGivesEveryTypeItsTemplatesAndSurfaces) {
     EXPECT_EQ(boat.routeSurface, "River");
     EXPECT_FALSE(boat.roadFloor);
     EXPECT_TRUE(t[static_cast<size_t>(VehicleType::Bus)].head.empty());
+    // The built-in table (used before start-up reads the file, as in tests) squeezes alike.
+    const VehicleTypes::Table defaults = VehicleTypes::Defaults();
+    for (size_t i = 0; i < t.size(); ++i) EXPECT_FLOAT_EQ(t[i].crushRisk, defaults[i].crushRisk) << "type " << i;
 }
 
 TEST(VehicleTypesTable, RefusesRowsItCannotUseAndSaysWhere) {
@@ -58,6 +61,8 @@ TEST(VehicleTypesTable, RefusesRowsItCannotUseAndSaysWhere) {
         {"empty path", [](json& j) { j["Bus"]["templates"].push_back(""); }, "not a template path"},
         {"drawable not a flag", [](json& j) { j["Train"]["drawable"] = 1; }, "\"drawable\" must be true or false"},
         {"empty surface", [](json& j) { j["Train"]["routeSurface"] = ""; }, "\"routeSurface\" must be a non-empty string"},
+        {"crush risk zero", [](json& j) { j["Boat"]["crushRisk"] = 0; }, "\"crushRisk\" must be a number above 0"},
+        {"crush risk a word", [](json& j) { j["Boat"]["crushRisk"] = "high"; }, "\"crushRisk\" must be a number above 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
