@@ -40,6 +40,9 @@ constexpr float kOwnDoorReach = 1.5f;
 // World height below which a waiting passenger has fallen off the ground for good (the ground
 // is at 0, the lanes at -0.4, the canal floor lower still).
 constexpr float kFallenBelowY = -3.f;
+// Units from the waiting area's centre beyond which nobody waiting or walking in can be: the
+// widest crowd and the longest carriage at the stop reach about 15.
+constexpr float kStrayedBeyond = 25.f;
 }  // namespace
 
 std::string People::skinId() const { return skin ? skin->id : std::string(); }
@@ -87,9 +90,13 @@ void People::Update() {
     }
 
     if (!m_CanMove || !link::IsPlaying()) return;
-    // Fallen off the walkable ground (into the water, down a gap beside a vehicle): a passenger
-    // who can never board would leave the level unwinnable, so it rejoins the crowd.
-    if (!insideVehicle && transform()->position().y < kFallenBelowY) RejoinCrowd();
+    // Fallen off the walkable ground (into the water, down a gap beside a vehicle) or carried off
+    // (shut into a departing carriage from its doorway without boarding): a passenger who can
+    // never board would leave the level unwinnable, so it rejoins the crowd.
+    if (!insideVehicle) {
+        if (transform()->position().y < kFallenBelowY) RejoinCrowd("fell off the ground");
+        else if (Strayed()) RejoinCrowd("was carried out of every vehicle's reach");
+    }
     VehicleSpawner* vs = busSpawner.get();
     if (!vs || !vs->isBusStopped()) return;
 
@@ -155,7 +162,15 @@ void People::Update() {
     if (goToBusStop) MoveToPos();
 }
 
-void People::RejoinCrowd() {
+bool People::Strayed() const {
+    if (goToBusStop) return false;
+    glm::vec3 d = transform()->position() - PeopleSpawner::SpawnPosition;
+    d.y = 0.f;
+    return glm::length2(d) > kStrayedBeyond * kStrayedBeyond;
+}
+
+void People::RejoinCrowd(const char* why) {
+    const glm::vec3 from = transform()->position();
     ResetBools();
     goToBusStop = false;
     // Back at the waiting area, across from where it fell (within 2.4 of the middle), so that
@@ -168,7 +183,8 @@ void People::RejoinCrowd() {
         rb->SetAngularVelocity(glm::vec3(0.f));
     }
     IsBridge = link::CurrentLevelType() == LevelType::Bridge;
-    Log::Warning("passengers", "a passenger fell off the ground and rejoined the crowd");
+    Log::Warning("passengers", std::string("a passenger ") + why + " (at x " + std::to_string(static_cast<int>(from.x)) +
+                                   ", z " + std::to_string(static_cast<int>(from.z)) + ") and rejoined the crowd");
 }
 
 void People::TryAnotherDoorIfStuck(VehicleMovement* serving) {

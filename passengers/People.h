@@ -111,7 +111,10 @@ private:
     float closestGap_ = -1.f; // nearest it has come to the current target (< 0: not walking to one)
     bool switchedDoor_ = false;  // gave up on a door: only the new one's trigger gives it a seat
     // Puts a passenger that fell off the ground back at the waiting area.
-    void RejoinCrowd();
+    void RejoinCrowd(const char* why);
+    // Horizontally further from the waiting area than anyone waiting or walking to a vehicle
+    // at the stop can be.
+    bool Strayed() const;
     void WalkTowards(const glm::vec3& target);
     void KillMove();
     glm::vec3 AtOwnHeight(const glm::vec3& p) const;

@@ -237,22 +237,32 @@ TEST_F(Winnable, TrainCrowdAtThePlatformEdgeStaysOffTheTrack) {
     }
 }
 
-// A waiting passenger that falls off the ground (here: dropped into the water beside the quay)
-// rejoins the crowd at the stop instead of leaving the level unwinnable.
-TEST_F(Winnable, APassengerWhoFallsOffTheGroundRejoinsTheCrowd) {
-    StartLevel(7);  // boats at a quay
-    ASSERT_TRUE(WaitStopped());
-    std::vector<passengers::People*> crowd = Waiting();
-    ASSERT_FALSE(crowd.empty());
-    passengers::People* fallen = crowd.front();
-    const glm::vec3 stop = passengers::PeopleSpawner::SpawnPosition;
-    fallen->transform()->SetPosition({stop.x, -6.f, -6.5f});
-    Frames(2);
-    EXPECT_GT(fallen->transform()->position().y, 0.f);
-    EXPECT_LT(glm::distance(fallen->transform()->position(), stop), 4.f) << "not back at the waiting area";
-    PlayCarefully(0.9f, 9000, [] {});
-    EXPECT_TRUE(GameController::IsLevelCompleted());
-    EXPECT_TRUE(Waiting().empty()) << Waiting().size() << " passengers left behind";
+// A waiting passenger that falls off the ground (dropped into the water beside the quay) or is
+// carried off down the line (shut into a departing vehicle's doorway without boarding) rejoins
+// the crowd at the stop instead of leaving the level unwinnable.
+TEST_F(Winnable, APassengerOutOfEveryVehiclesReachRejoinsTheCrowd) {
+    const struct {
+        const char* what;
+        glm::vec3 offset;  // from the waiting area's centre
+    } cases[] = {{"fallen into the water", {0.f, -6.6f, -7.f}}, {"carried 35 down the line", {-35.f, -0.37f, -4.f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        StartLevel(7);  // boats at a quay
+        ASSERT_TRUE(WaitStopped());
+        std::vector<passengers::People*> crowd = Waiting();
+        ASSERT_FALSE(crowd.empty());
+        passengers::People* lost = crowd.front();
+        const glm::vec3 stop = passengers::PeopleSpawner::SpawnPosition;
+        lost->transform()->SetPosition(stop + c.offset);
+        Frames(2);
+        EXPECT_GT(lost->transform()->position().y, 0.f);
+        EXPECT_LT(glm::distance(lost->transform()->position(), stop), 4.f) << "not back at the waiting area";
+        PlayCarefully(0.9f, 9000, [] {});
+        EXPECT_TRUE(GameController::IsLevelCompleted());
+        EXPECT_TRUE(Waiting().empty()) << Waiting().size() << " passengers left behind";
+    }
 }
 
 // A level whose vehicle cannot be spawned, or cannot reach the stop, ends as a loss with the lose
