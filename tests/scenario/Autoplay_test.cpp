@@ -125,6 +125,30 @@ TEST(AutoplayScenario, ABridgeCrowdPastTheBusesRearStillBoards) {
     EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left;
 }
 
+// The same level with a crowd the bus at the stop takes in three compartments: the one behind the
+// rear door packed to its doorway four short of its count, and the last ten pressed there for good
+// while the middle one stood half empty (10 left behind with 17 seats free). Those who get no
+// nearer their door for a while walk to another open door.
+TEST(AutoplayScenario, ACrowdAtAPackedCompartmentTakesAnotherDoor) {
+    Options o = Headless(12);
+    o.autoplay = true;
+    o.levels = 1;
+    o.startLevel = 23;
+    o.fillShare = true;
+    o.fillMin = 0.85f;
+    o.fillMax = 0.97f;
+    GameSession s(o, FreshDir("packed-compartment"));
+    std::string error;
+    ASSERT_TRUE(s.Start(error)) << error;
+    while (s.Step()) {
+    }
+    s.Finish();
+    const auto& levels = s.report().levels();
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left
+                                       << ", free seats " << levels[0].freeSeats;
+}
+
 // A perfect player on train levels where everyone used to be able to board (or leave) but some
 // never did: each a layout where the crowd could get off the platform, or a door out of its reach.
 struct TrainLevel {
