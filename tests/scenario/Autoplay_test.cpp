@@ -103,24 +103,33 @@ TEST(AutoplayScenario, DoorsLeftOpenAtTheTargetAreClosedWithAHoldThatCounts) {
     ASSERT_TRUE(p.Until([&] { return Player::Bus() != bus && Player::Loading(); }, 60 * 20));
 }
 
+// The balance page's perfect player on one level from a fresh save: the run's level entries
+// (none when the session cannot start).
+static std::vector<LevelRecord> PlayPerfectly(uint64_t seed, int level, const std::string& dir) {
+    Options o = Headless(seed);
+    o.autoplay = true;
+    o.levels = 1;
+    o.startLevel = level;
+    o.fillShare = true;
+    o.fillMin = 0.85f;
+    o.fillMax = 0.97f;
+    GameSession s(o, FreshDir(dir));
+    std::string error;
+    if (!s.Start(error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    while (s.Step()) {
+    }
+    s.Finish();
+    return s.report().levels();
+}
+
 // A careful player on the Bridge bus level where the crowd off the deck, spread past the rear of
 // the bus at the stop, used to step down into the lane behind it and stay there below the doors
 // (11 left behind with 19 seats free): every passenger now boards, with no level left unwon.
 TEST(AutoplayScenario, ABridgeCrowdPastTheBusesRearStillBoards) {
-    Options o = Headless(4);
-    o.autoplay = true;
-    o.levels = 1;
-    o.startLevel = 23;
-    o.fillShare = true;
-    o.fillMin = 0.85f;
-    o.fillMax = 0.97f;
-    GameSession s(o, FreshDir("bridge-rear"));
-    std::string error;
-    ASSERT_TRUE(s.Start(error)) << error;
-    while (s.Step()) {
-    }
-    s.Finish();
-    const auto& levels = s.report().levels();
+    const std::vector<LevelRecord> levels = PlayPerfectly(4, 23, "bridge-rear");
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left;
 }
@@ -161,20 +170,7 @@ class PerfectPlayerOnATrainLevel : public testing::TestWithParam<TrainLevel> {};
 
 TEST_P(PerfectPlayerOnATrainLevel, CarriesEveryone) {
     const TrainLevel& c = GetParam();
-    Options o = Headless(c.seed);
-    o.autoplay = true;
-    o.levels = 1;
-    o.startLevel = c.level;
-    o.fillShare = true;
-    o.fillMin = 0.85f;
-    o.fillMax = 0.97f;
-    GameSession s(o, FreshDir(std::string("train-") + c.name));
-    std::string error;
-    ASSERT_TRUE(s.Start(error)) << error;
-    while (s.Step()) {
-    }
-    s.Finish();
-    const auto& levels = s.report().levels();
+    const std::vector<LevelRecord> levels = PlayPerfectly(c.seed, c.level, std::string("train-") + c.name);
     ASSERT_EQ(levels.size(), 1u);
     const LevelRecord& l = levels[0];
     ASSERT_EQ(l.type, c.type);
