@@ -202,17 +202,7 @@ void People::TryAnotherDoorIfStuck(VehicleMovement* serving) {
     // The door it was making for (or, having been given a seat, the one it stands at).
     const glm::vec3 me = transform()->position();
     Door* blocked = currentDoor ? currentDoor.get() : serving->GetClosestDoor(me);
-    Door* other = nullptr;
-    float best = std::numeric_limits<float>::max();
-    for (auto& ref : serving->openDoors) {
-        Door* door = ref;
-        if (!door || door == blocked) continue;
-        const float dist = glm::distance(door->pos(), me);
-        if (dist < best) {
-            best = dist;
-            other = door;
-        }
-    }
+    Door* other = serving->GetClosestDoor(me, blocked);
     stuckS_ = 0.f;
     closestGap_ = -1.f;
     if (!other) return;

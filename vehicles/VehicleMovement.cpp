@@ -362,12 +362,12 @@ void VehicleMovement::UpdateBusSpawnPositions() {
     }
 }
 
-Door* VehicleMovement::GetClosestDoor(const glm::vec3& pos) const {
+Door* VehicleMovement::GetClosestDoor(const glm::vec3& pos, const Door* except) const {
     Door* best = nullptr;
     float bestD = std::numeric_limits<float>::max();
     for (auto& ref : openDoors) {
         Door* d = ref;
-        if (!d) continue;
+        if (!d || d == except) continue;
         float dist = glm::distance(d->pos(), pos);
         if (dist < bestD) {
             bestD = dist;

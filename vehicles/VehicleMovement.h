@@ -114,7 +114,8 @@ public:
     void GoToNext();
     bool isStopped() const { return stopIdx == 1 && !canMove; }
     int currentStopIdx() const { return stopIdx; }
-    Door* GetClosestDoor(const glm::vec3& pos) const;
+    // The open door nearest `pos`, passing over `except` (null: none open, or only `except`).
+    Door* GetClosestDoor(const glm::vec3& pos, const Door* except = nullptr) const;
     glm::vec3 GetCloseSeatPos(const glm::vec3& pos) const;
     void ToggleTrigger(bool isOn);
     // While the doors start to shut: true when `pos` (world) stands in one of the doorways that
