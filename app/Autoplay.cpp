@@ -30,6 +30,8 @@ constexpr int kReactionFrames = 30;
 constexpr size_t kRateWindow = 10;
 // Frames of holding without anyone boarding after which the player lets go (1.5 s).
 constexpr int kStallFrames = 90;
+// Units: the nearest one waiting suddenly this much farther off has rejoined the crowd.
+constexpr float kRejoinedFarther = 2.f;
 // Units the waiting crowd must close in on the vehicle, all told, over that time to count as
 // still coming.
 constexpr float kStillComing = 0.5f;
@@ -272,7 +274,8 @@ void Autoplay::PlayVehicle() {
         // Someone still walking in (slowly, from far off) is not a stall; someone pressing
         // against a wall is.
         const float gap = WaitingGap(bus->transform()->position());
-        if (stallGap_ < 0.f || gap < stallGap_ - kStillComing) {
+        // Farther off than before: someone stranded has gone back to the crowd and walks in anew.
+        if (stallGap_ < 0.f || gap < stallGap_ - kStillComing || gap > stallGap_ + kRejoinedFarther) {
             stallGap_ = gap;
             stallFrames_ = 0;
             stalled = false;

@@ -43,6 +43,16 @@ constexpr float kFallenBelowY = -3.f;
 // Units from the waiting area's centre beyond which nobody waiting or walking in can be: the
 // widest crowd and the longest carriage at the stop reach about 15.
 constexpr float kStrayedBeyond = 25.f;
+// Someone just aboard walks on to a roomier spot at this share of the walking speed, for at most
+// this long (seconds): room enough to clear the doorway, not a stroll round a packed vehicle.
+constexpr float kMoveAlongPace = 0.5f;
+constexpr float kMoveAlongS = 2.f;
+constexpr float kMoveAlongArrive = 0.2f;  // units
+// A walker with fewer than kStrandedCompany others waiting within kStrandedReach units that has
+// not come kHeadway nearer its target in kStrandedS (seconds at full pace) is stranded.
+constexpr float kStrandedS = 2.f;
+constexpr float kStrandedReach = 1.5f;
+constexpr int kStrandedCompany = 2;
 }  // namespace
 
 std::string People::skinId() const { return skin ? skin->id : std::string(); }
@@ -97,6 +107,7 @@ void People::Update() {
         if (transform()->position().y < kFallenBelowY) RejoinCrowd("fell off the ground");
         else if (Strayed()) RejoinCrowd("was carried out of every vehicle's reach");
     }
+    if (movingAlong_) MoveAlong();
     VehicleSpawner* vs = busSpawner.get();
     if (!vs || !vs->isBusStopped()) return;
 
@@ -118,6 +129,8 @@ void People::Update() {
         wayPointIdx = -1;
         hasSeatPos = false;
         closestGap_ = -1.f;
+        strandGap_ = -1.f;
+        strandS_ = 0.f;
     }
 
     if (Input::GetMouseButton(0) && !overUI && !hasToClickAgain) {
@@ -147,9 +160,11 @@ void People::Update() {
             }
             targetPos = AtOwnHeight(target);
             WalkTowards(targetPos);
+            RejoinIfStranded();
         } else if ((currentDoor && currentDoor->isOpen) || hasSeatPos) {
             MoveToPos();
             TryAnotherDoorIfStuck(serving);
+            RejoinIfStranded();
         } else if (serving) {
             currentDoor = serving->GetClosestDoor(transform()->position());
             if (currentDoor)
@@ -212,6 +227,51 @@ void People::TryAnotherDoorIfStuck(VehicleMovement* serving) {
     targetPos = AtOwnHeight(other->pos());
 }
 
+void People::RejoinIfStranded() {
+    glm::vec3 d = targetPos - transform()->position();
+    d.y = 0.f;
+    const float gap = glm::length(d);
+    if (strandGap_ < 0.f || gap < strandGap_ - kHeadway) {
+        strandGap_ = gap;
+        strandS_ = 0.f;
+        return;
+    }
+    strandS_ += Time::deltaTime() * (spawner ? spawner->BoardingPace() : 1.f);
+    if (strandS_ < kStrandedS || !spawner) return;
+    strandS_ = 0.f;
+    strandGap_ = -1.f;
+    const glm::vec3 me = transform()->position();
+    int company = 0;
+    for (const auto& ref : spawner->peopleList) {
+        const People* o = ref.get();
+        if (!o || o == this || o->insideVehicle || !o->m_CanMove) continue;
+        glm::vec3 od = o->transform()->position() - me;
+        od.y = 0.f;
+        if (glm::length2(od) < kStrandedReach * kStrandedReach && ++company >= kStrandedCompany) return;
+    }
+    RejoinCrowd("was stranded on its own");
+}
+
+void People::MoveAlong() {
+    VehicleMovement* own = currentBus.get();
+    movingAlongS_ += Time::deltaTime();
+    glm::vec3 d = roomSpot_ - transform()->position();
+    d.y = 0.f;
+    const bool going = insideVehicle && own && own->type == BusType::In && own->isStopped() && !own->isDoorsClosed &&
+                       rb && !rb->isKinematic() && movingAlongS_ < kMoveAlongS;
+    if (going && glm::length(d) > kMoveAlongArrive) {
+        transform()->LookAt(transform()->position() + d);
+        const float vy = rb->velocity().y;
+        rb->SetVelocity(glm::normalize(d) * (speed * kMoveAlongPace) + glm::vec3(0.f, vy, 0.f));
+        return;
+    }
+    movingAlong_ = false;
+    if (rb && !rb->isKinematic()) {
+        const glm::vec3 v = rb->velocity();
+        rb->SetVelocity({0.f, v.y, 0.f});
+    }
+}
+
 void People::MoveToPos() {
     if (hasSeatPos && currentDoor && !currentDoor->isOpen) hasSeatPos = false;
     WalkTowards(targetPos);
@@ -264,6 +324,11 @@ void People::OnTriggerStay(Collider* other) {
         if (bus && bus->type != BusType::Out && (!bus->isDoorsClosed || boardsClosing.get() == bus)) {
             if (vs) vs->Haptic();
             bus->AddPassenger(this);
+            if (insideVehicle && currentBus.get() == bus && bus->type == BusType::In) {
+                roomSpot_ = bus->RoomAlong(other, transform()->position());
+                movingAlong_ = true;
+                movingAlongS_ = 0.f;
+            }
         }
     }
 
@@ -318,6 +383,8 @@ void People::SetOut() {
 
 void People::ResetBools() {
     closestGap_ = -1.f;
+    strandGap_ = -1.f;
+    strandS_ = 0.f;
     stuckS_ = 0.f;
     switchedDoor_ = false;
     currentDoor = nullptr;

@@ -110,12 +110,24 @@ private:
     float stuckS_ = 0.f;      // seconds (at full pace) without getting nearer the target
     float closestGap_ = -1.f; // nearest it has come to the current target (< 0: not walking to one)
     bool switchedDoor_ = false;  // gave up on a door: only the new one's trigger gives it a seat
+    // A walker on its own that has made no headway towards its target for kStrandedS (at full
+    // pace) is caught where no one else is (on a rail's line, beside a raised deck): it rejoins
+    // the crowd. Packed walkers at a filling doorway are never alone, so they stay.
+    void RejoinIfStranded();
+    float strandGap_ = -1.f;  // nearest it has come to targetPos (< 0: not measured yet)
+    float strandS_ = 0.f;
     // Puts a passenger that fell off the ground back at the waiting area.
     void RejoinCrowd(const char* why);
     // Horizontally further from the waiting area than anyone waiting or walking to a vehicle
     // at the stop can be.
     bool Strayed() const;
     void WalkTowards(const glm::vec3& target);
+    // Just aboard a boarding vehicle at the stop: walks on to `roomSpot_` so that the doorway
+    // stays clear for those still outside, for at most kMoveAlongS.
+    void MoveAlong();
+    bool movingAlong_ = false;
+    glm::vec3 roomSpot_{0.f};
+    float movingAlongS_ = 0.f;
     void KillMove();
     glm::vec3 AtOwnHeight(const glm::vec3& p) const;
     float hopBase_ = 0;  // height the idle hop returns to

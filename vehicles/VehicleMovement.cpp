@@ -391,6 +391,67 @@ glm::vec3 VehicleMovement::GetCloseSeatPos(const glm::vec3& pos) const {
     return best;
 }
 
+glm::vec3 VehicleMovement::RoomAlong(const engine::Collider* cell, const glm::vec3& from) const {
+    const auto* box = dynamic_cast<const engine::BoxCollider*>(cell);
+    engine::Transform* root = transform();
+    if (!box || !passengersTf) return from;
+    // Units: a passenger's footprint is 0.45 across; spots half a unit apart, kept a passenger's
+    // half width plus a little off the volume's ends and the walls.
+    constexpr float kStep = 0.5f, kMargin = 0.3f, kCrowdReach = 0.55f;
+    const glm::vec3 c = root->InverseTransformPoint(cell->transform()->TransformPoint(box->center()));
+    const glm::vec3 half = box->size() * cell->transform()->localScale() * 0.5f;
+    float x0 = c.x - half.x + kMargin, x1 = c.x + half.x - kMargin;
+    const float z0 = c.z - half.z + kMargin, z1 = c.z + half.z - kMargin;
+    const glm::vec3 me = root->InverseTransformPoint(from);
+    // A partitioned vehicle: only the compartment the passenger stands in.
+    if (engine::Transform* cabins = root->Find("Cabins"))
+        for (engine::Transform* variant : cabins->children()) {
+            if (!variant->gameObject()->activeSelf()) continue;
+            engine::Transform* triggers = variant->Find("Triggers");
+            if (!triggers) continue;
+            for (engine::Transform* comp : triggers->children()) {
+                engine::Transform* floor = comp->Find("Floor");
+                const auto* fb = floor ? floor->gameObject()->GetComponent<engine::BoxCollider>() : nullptr;
+                if (!fb) continue;
+                const glm::vec3 fc = root->InverseTransformPoint(floor->TransformPoint(fb->center()));
+                const float fh = fb->size().x * floor->localScale().x * 0.5f;
+                if (me.x < fc.x - fh || me.x > fc.x + fh) continue;
+                x0 = std::max(x0, fc.x - fh + kMargin);
+                x1 = std::min(x1, fc.x + fh - kMargin);
+            }
+        }
+    if (x1 < x0 || z1 < z0) return from;
+    std::vector<glm::vec2> aboard, doors;
+    for (engine::Transform* p : passengersTf->children()) {
+        const glm::vec3 q = root->InverseTransformPoint(p->position());
+        aboard.push_back({q.x, q.z});
+    }
+    if (doorTf)
+        for (engine::Transform* d : doorTf->children()) {
+            const glm::vec3 q = root->InverseTransformPoint(d->position());
+            doors.push_back({q.x, q.z});
+        }
+    glm::vec2 best{me.x, me.z};
+    int bestCrowd = std::numeric_limits<int>::max();
+    float bestReach = -1.f;
+    const int nx = static_cast<int>((x1 - x0) / kStep) + 1, nz = static_cast<int>((z1 - z0) / kStep) + 1;
+    for (int i = 0; i < nx; ++i)
+        for (int k = 0; k < nz; ++k) {
+            const glm::vec2 spot{nx > 1 ? x0 + (x1 - x0) * i / (nx - 1) : (x0 + x1) / 2.f,
+                                 nz > 1 ? z0 + (z1 - z0) * k / (nz - 1) : (z0 + z1) / 2.f};
+            int crowd = 0;
+            for (const glm::vec2& a : aboard) crowd += glm::distance(a, spot) < kCrowdReach;
+            float reach = std::numeric_limits<float>::max();
+            for (const glm::vec2& d : doors) reach = std::min(reach, glm::distance(d, spot));
+            if (crowd < bestCrowd || (crowd == bestCrowd && reach > bestReach)) {
+                bestCrowd = crowd;
+                bestReach = reach;
+                best = spot;
+            }
+        }
+    return root->TransformPoint({best.x, me.y, best.y});
+}
+
 void VehicleMovement::PutOutStowaways() {
     if (!spawner || !spawner->peopleTf || !seatTf) return;
     std::vector<engine::Bounds> floor;

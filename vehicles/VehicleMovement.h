@@ -117,6 +117,12 @@ public:
     // The open door nearest `pos`, passing over `except` (null: none open, or only `except`).
     Door* GetClosestDoor(const glm::vec3& pos, const Door* except = nullptr) const;
     glm::vec3 GetCloseSeatPos(const glm::vec3& pos) const;
+    // Where a passenger who has just come aboard through seat volume `cell` at `from` (world)
+    // goes to stand: the spot of that volume (within its compartment, where the vehicle has
+    // them) with the fewest aboard around it, the one farthest from the doors among equals. The
+    // boarded move down the vehicle instead of filling the doorway in front of those still
+    // outside.
+    glm::vec3 RoomAlong(const engine::Collider* cell, const glm::vec3& from) const;
     void ToggleTrigger(bool isOn);
     // While the doors start to shut: true when `pos` (world) stands in one of the doorways that
     // were open, across the opening, from the inside up to a passenger's width outside the wall.

@@ -158,6 +158,57 @@ TEST(AutoplayScenario, ACrowdAtAPackedCompartmentTakesAnotherDoor) {
                                        << ", free seats " << levels[0].freeSeats;
 }
 
+// Levels lost with seats free because a few could never reach them, played by the balance
+// page's perfect player or its quick human (a quarter second late, varying):
+struct SeatsLeftFree {
+    const char* name;
+    int level;
+    uint64_t seed;
+    bool human;
+};
+class EveryoneReachesASeat : public testing::TestWithParam<SeatsLeftFree> {};
+
+TEST_P(EveryoneReachesASeat, AndTheLevelIsWon) {
+    const SeatsLeftFree& c = GetParam();
+    Options o = Headless(c.seed);
+    o.autoplay = true;
+    o.levels = 1;
+    o.startLevel = c.level;
+    if (c.human) {
+        o.reactionS = 0.25f;
+        o.reactionSdS = 0.08f;
+        o.fillMin = o.fillMax = 0.93f;
+    } else {
+        o.fillShare = true;
+        o.fillMin = 0.85f;
+        o.fillMax = 0.97f;
+    }
+    GameSession s(o, FreshDir(std::string("reach-") + c.name));
+    std::string error;
+    ASSERT_TRUE(s.Start(error)) << error;
+    while (s.Step()) {
+    }
+    s.Finish();
+    const auto& levels = s.report().levels();
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left
+                                       << ", free seats " << levels[0].freeSeats;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, EveryoneReachesASeat,
+    testing::Values(
+        // A one-door minibus: those aboard stood where they came in, filling the doorway, and the
+        // last seven pressed against them outside (12 seats free). The boarded move down it now.
+        SeatsLeftFree{"MinibusDoorway", 2, 12, false},
+        // One pushed along the platform onto the line of the edge rail, 20 units down from the
+        // carriage, walked into the rail for good (28 seats free): alone and getting no nearer,
+        // it goes back to the crowd.
+        SeatsLeftFree{"AloneOnTheRailLine", 18, 5, true},
+        // Two stepped off the end of the deck beside the bus, below its doors (6 seats free).
+        SeatsLeftFree{"BesideTheDeck", 19, 11, true}),
+    [](const testing::TestParamInfo<SeatsLeftFree>& i) { return std::string(i.param.name); });
+
 // A perfect player on train levels where everyone used to be able to board (or leave) but some
 // never did: each a layout where the crowd could get off the platform, or a door out of its reach.
 struct TrainLevel {
