@@ -39,6 +39,11 @@ check("perfect<br>win" in page and "human<br>win" in page, "both policies in the
 
 table = open(os.path.join(out, "table.md")).read() if os.path.exists(os.path.join(out, "table.md")) else ""
 check(len([l for l in table.splitlines() if re.match(r"\| \d+ \|", l)]) == 6, "table.md has six level rows")
+# Level 1 is one bus with room for the whole crowd: a goal on timing the release does not apply.
+row1 = next((l for l in table.splitlines() if l.startswith("| 1 |")), "")
+check("nothing to time" in row1 and "human wins" not in row1, f"level 1 not marked as having nothing to time: {row1}")
+row2 = next((l for l in table.splitlines() if l.startswith("| 2 |")), "")
+check(row2 and "nothing to time" not in row2, f"level 2 (two buses) marked as having nothing to time: {row2}")
 
 attempts = json.load(open(os.path.join(out, "attempts.json"))) if os.path.exists(os.path.join(out, "attempts.json")) else []
 check({(a["policy"], a["level"]) for a in attempts} == {(p, l) for p in ("perfect", "human") for l in range(1, 7)},
