@@ -295,7 +295,7 @@ void GameController::LoadLevel() {
     }
     if (people) {
         people->SetLevel(Level >= 1 ? (Level - 1) / stops + 1 : 1, spawner ? spawner->BusCount() : 1,
-                         VehicleTypes::Of(_vehicleType).crushRisk);
+                         VehicleTypes::Of(_vehicleType).crushRisk, recipe.riskScale);
         people->StageWayfolk(PeopleCount, skin);
     }
     HasAlreadyRevived = false;

@@ -14,4 +14,7 @@ struct LevelData {
     LevelType levelType = LevelType::Simple;
     float totalPeoplePct = 1.f;  // share of the vehicles' total capacity spawned as passengers
     std::vector<VehicleData> vehicleList;
+    // The risk the level carries for a quick player, as a multiple of its group's (the squeeze at
+    // the doors is set from it). Optional in the table, 1 when absent.
+    float riskScale = 1.f;
 };

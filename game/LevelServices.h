@@ -79,7 +79,7 @@ public:
     virtual void StageWayfolk(int count, int skin) { SpawnWayfolk(count, skin); }
     // The level about to be played: its group (1 = the first six levels), how many vehicles it
     // has and their type's crush risk; they set how hard the crowd pushes for the last seats.
-    virtual void SetLevel(int group, int vehicles, float crushRisk) {}
+    virtual void SetLevel(int group, int vehicles, float crushRisk, float riskScale) {}
     virtual void RemoveCurrentWayfolk() {}
 };
 

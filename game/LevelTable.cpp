@@ -97,6 +97,10 @@ bool LevelTable::Parse(const std::string& text, LevelTable& out, std::string& er
         double v = 0;
         if (!ReadNumber(l, "totalPeoplePct", 0.0, 1.0, v, error, where, false)) return false;
         d.totalPeoplePct = static_cast<float>(v);
+        if (l.contains("riskScale")) {
+            if (!ReadNumber(l, "riskScale", 0.1, 5.0, v, error, where, false)) return false;
+            d.riskScale = static_cast<float>(v);
+        }
         auto vl = l.find("vehicleList");
         if (vl == l.end() || !vl->is_array() || vl->empty()) {
             error = where + ": \"vehicleList\" must be a non-empty list";

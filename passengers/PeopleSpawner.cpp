@@ -310,11 +310,12 @@ constexpr float kMaxPaceStep = 1.25f;
 constexpr float kSlowestPace = 0.08f;
 }  // namespace
 
-void PeopleSpawner::SetLevel(int group, int vehicles, float crushRisk) {
+void PeopleSpawner::SetLevel(int group, int vehicles, float crushRisk, float riskScale) {
     const float ramp = squeezeRampGroups > 0
                            ? std::clamp(static_cast<float>(group - 1) / static_cast<float>(squeezeRampGroups), 0.f, 1.f)
                            : 0.f;
-    const float levelRisk = std::clamp(squeezeRiskFirst + (squeezeRiskLast - squeezeRiskFirst) * ramp, 0.f, 0.99f);
+    const float levelRisk =
+        std::clamp((squeezeRiskFirst + (squeezeRiskLast - squeezeRiskFirst) * ramp) * riskScale, 0.f, 0.99f);
     // The last vehicle usually takes everyone left, so a level has one vehicle fewer to time.
     const int timed = std::max(1, vehicles - 1);
     const float vehicleRisk = 1.f - std::pow(1.f - levelRisk, 1.f / static_cast<float>(timed));

@@ -56,7 +56,8 @@ public:
     int squeezeRampGroups = 0;
     float squeezeRiskGentle = 0.02f, squeezeRiskGrowth = 2.5f, squeezeMost = 1.f;
     // The level about to be played: its group (1 = the first six levels) and vehicle count.
-    void SetLevel(int group, int vehicles, float crushRisk = 1.f) override;
+    // `riskScale` multiplies the level's risk (the recipe's own weight, 1 = its group's).
+    void SetLevel(int group, int vehicles, float crushRisk = 1.f, float riskScale = 1.f) override;
     const Squeeze& LevelSqueeze() const { return squeeze_; }
     // The factor on every boarding walker's speed this frame (1 = unhindered).
     float BoardingPace() const { return pace_; }

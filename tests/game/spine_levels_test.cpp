@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "game/LevelTable.h"
+#include "passengers/PeopleSpawner.h"
+#include "traffic_scene.h"
 
 namespace fs = std::filesystem;
 
@@ -53,6 +55,12 @@ TEST(SpineLevels, ParsesEveryField) {
     EXPECT_EQ(t.levels[3].vehicleList[0].index, 1);
     EXPECT_FLOAT_EQ(t.levels[3].vehicleList[0].initSpawnPeoplePct, 0.25f);
     EXPECT_EQ(t.vehicleTypeOrder, (std::vector<VehicleType>{VehicleType::Bus, VehicleType::Boat}));
+    EXPECT_FLOAT_EQ(t.levels[3].riskScale, 1.f) << "a recipe without a risk weight carries its group's risk";
+    std::string weighted = Recipes(14);
+    weighted.replace(weighted.find("\"vehicleList\""), 0, "\"riskScale\": 2.5, ");
+    ASSERT_TRUE(LevelTable::Parse(weighted, t, error)) << error;
+    EXPECT_FLOAT_EQ(t.levels[0].riskScale, 2.5f);
+    EXPECT_FLOAT_EQ(t.levels[1].riskScale, 1.f);
 }
 
 // A bad table is refused whole, naming the file and the reason; the output is left as it was.
@@ -65,6 +73,10 @@ TEST(SpineLevels, BadTablesAreRefusedWithTheReason) {
     badType.replace(badType.find("Bridge"), 6, "Bridgee");
     std::string badPct = Recipes(14);
     badPct.replace(badPct.find("0.8"), 3, "1.5");
+    std::string badRisk = Recipes(14);
+    badRisk.replace(badRisk.find("\"vehicleList\""), 0, "\"riskScale\": 0, ");
+    std::string textRisk = Recipes(14);
+    textRisk.replace(textRisk.find("\"vehicleList\""), 0, "\"riskScale\": \"high\", ");
     const Case cases[] = {
         {"{ not json", "not valid JSON"},
         {"[]", "top level"},
@@ -74,6 +86,8 @@ TEST(SpineLevels, BadTablesAreRefusedWithTheReason) {
         {R"({"levels": []})", "vehicleTypeOrder"},
         {badType, "levels[0]: \"levelType\""},
         {badPct, "levels[0]: \"totalPeoplePct\" = 1.5 is outside"},
+        {badRisk, "levels[0]: \"riskScale\" = 0 is outside"},
+        {textRisk, "levels[0]: \"riskScale\" must be a number"},
     };
     for (const Case& c : cases) {
         LevelTable t;
@@ -92,6 +106,27 @@ TEST(SpineLevels, MissingFileNamesThePath) {
     EXPECT_FALSE(LevelTable::Load(path, t, error));
     EXPECT_EQ(error.rfind(path, 0), 0u) << error;
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+}  // namespace
+
+// A recipe's risk weight reaches the squeeze of the level the main scene loads from it: the same
+// two-bus recipe weighted 2.5 is squeezed harder at the doors than unweighted, in the same group.
+namespace {
+
+class WeightedRecipe : public traffic_test::TrafficScene {};
+
+TEST_F(WeightedRecipe, ARecipesRiskWeightHardensItsSqueeze) {
+    auto squeezeOf = [&](float weight) {
+        LevelData recipe = traffic_test::Recipe(LevelType::Simple, 3);
+        recipe.riskScale = weight;
+        Open(recipe, VehicleType::Bus);
+        return passengers::PeopleSpawner::Instance()->LevelSqueeze();
+    };
+    const auto plain = squeezeOf(1.f);
+    const auto weighted = squeezeOf(2.5f);
+    EXPECT_GT(weighted.rateFull, plain.rateFull + 0.05f) << "the last seats fill faster: less time to let go";
+    EXPECT_GT(weighted.rateFrom, plain.rateFrom);
 }
 
 }  // namespace
