@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/physics/PairOrder.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace engine {
@@ -191,7 +192,11 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     triggerFastPath = std::make_unique<TriggerFastPath>(*dispatcher, *config);
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    if (OrderedPairCacheEnabled())
+        pairCache = std::make_unique<OrderedPairCache>();
+    else
+        pairCache = std::make_unique<btHashedOverlappingPairCache>();
+    broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<ProfiledWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(ToBt(gravity));
@@ -206,6 +211,7 @@ void PhysicsWorld::Impl::DestroyBulletWorld() {
     world.reset();
     solver.reset();
     broadphase.reset();
+    pairCache.reset();
     dispatcher.reset();
     triggerFastPath.reset();
     config.reset();

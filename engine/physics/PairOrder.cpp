@@ -1,0 +1,77 @@
+#include "engine/physics/PairOrder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+namespace engine::physics_detail {
+
+bool& OrderedPairCacheEnabled() {
+    static bool on = true;
+    return on;
+}
+
+bool OrderedPairCache::VisitOrder(std::vector<int>& out) {
+    out.clear();
+    btBroadphasePairArray& pa = getOverlappingPairArray();
+    const int n = pa.size();
+    if (n == 0) return true;
+    // Key = (id0, id1, index) packed high to low; ids and index need this many bits each.
+    uint32_t maxId = 0;
+    for (int i = 0; i < n; ++i) {
+        const btBroadphasePair& p = pa[i];
+        if (!p.m_pProxy0 || !p.m_pProxy1 || p.m_pProxy0->m_uniqueId < 0 || p.m_pProxy1->m_uniqueId < 0) return false;
+        maxId |= static_cast<uint32_t>(p.m_pProxy0->m_uniqueId) | static_cast<uint32_t>(p.m_pProxy1->m_uniqueId);
+    }
+    const int idBits = std::max(1, static_cast<int>(std::bit_width(maxId)));
+    const int indexBits = std::max(1, static_cast<int>(std::bit_width(static_cast<uint32_t>(n - 1))));
+    if (2 * idBits + indexBits > 64) return false;
+    keys_.resize(static_cast<size_t>(n));
+    scratch_.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const btBroadphasePair& p = pa[i];
+        keys_[static_cast<size_t>(i)] = (static_cast<uint64_t>(p.m_pProxy0->m_uniqueId) << (idBits + indexBits)) |
+                                        (static_cast<uint64_t>(p.m_pProxy1->m_uniqueId) << indexBits) |
+                                        static_cast<uint64_t>(i);
+    }
+    // Least significant digit first over the id bits only (the index bits are unique per pair and
+    // only travel along): 8-bit digits, stable passes; a digit every key shares is skipped.
+    constexpr int kDigit = 8;
+    constexpr uint64_t kMask = (uint64_t{1} << kDigit) - 1;
+    const int top = 2 * idBits + indexBits;
+    uint64_t* src = keys_.data();
+    uint64_t* dst = scratch_.data();
+    std::array<uint32_t, (1u << kDigit) + 1> count;
+    for (int shift = indexBits; shift < top; shift += kDigit) {
+        count.fill(0);
+        for (int i = 0; i < n; ++i) ++count[((src[i] >> shift) & kMask) + 1];
+        if (count[((src[0] >> shift) & kMask) + 1] == static_cast<uint32_t>(n)) continue;
+        for (size_t d = 0; d + 1 < count.size(); ++d) count[d + 1] += count[d];
+        for (int i = 0; i < n; ++i) dst[count[(src[i] >> shift) & kMask]++] = src[i];
+        std::swap(src, dst);
+    }
+    // Ascending now; Bullet visits the highest key first.
+    const uint64_t indexMask = (uint64_t{1} << indexBits) - 1;
+    out.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = static_cast<int>(src[n - 1 - i] & indexMask);
+    return true;
+}
+
+void OrderedPairCache::processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher,
+                                                  const btDispatcherInfo& info) {
+    static thread_local std::vector<int> order;
+    if (!info.m_deterministicOverlappingPairs || !VisitOrder(order))
+        return btHashedOverlappingPairCache::processAllOverlappingPairs(callback, dispatcher, info);
+    // As Bullet's loop: a pair the callback asks to remove goes at once and the position is not
+    // advanced (the dispatcher's callback never asks).
+    btBroadphasePairArray& pa = getOverlappingPairArray();
+    for (size_t i = 0; i < order.size();) {
+        btBroadphasePair* pair = &pa[order[i]];
+        if (callback->processOverlap(*pair))
+            removeOverlappingPair(pair->m_pProxy0, pair->m_pProxy1, dispatcher);
+        else
+            ++i;
+    }
+}
+
+}  // namespace engine::physics_detail

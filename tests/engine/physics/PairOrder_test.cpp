@@ -1,0 +1,177 @@
+// The pair cache that reaches Bullet's deterministic pair order with a radix sort: the same pairs
+// visited in the same order as Bullet's own cache (side by side, fed the same proxies, including
+// proxy ids past 16 bits and a callback that removes pairs as it goes), and a whole world of
+// bodies and triggers ending bit for bit where it ends with Bullet's cache.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "PhysicsFixture.h"
+#include "engine/physics/PairOrder.h"
+
+using namespace engine;
+using namespace engine::physics_detail;
+
+namespace {
+
+using Visit = std::pair<int, int>;  // the pair's proxy ids, in visiting order
+
+struct Recorder final : btOverlapCallback {
+    std::vector<Visit> seen;
+    int removeEvery = 0;  // 0: keep all; n: ask to remove every n-th pair visited
+    bool processOverlap(btBroadphasePair& p) override {
+        seen.emplace_back(p.m_pProxy0->getUid(), p.m_pProxy1->getUid());
+        return removeEvery > 0 && seen.size() % static_cast<size_t>(removeEvery) == 0;
+    }
+};
+
+// A broadphase on the given cache, fed a seeded set of boxes after `churn` proxies made and freed
+// (so the ids start high), with a third of them moved and some removed (so the pair array is in
+// no particular order).
+struct PairScene {
+    explicit PairScene(btOverlappingPairCache* cache) : broadphase(cache) {}
+    btDbvtBroadphase broadphase;
+    std::vector<btBroadphaseProxy*> proxies;
+
+    void Fill(int boxes, int churn, unsigned seed, btDispatcher* d) {
+        const btVector3 unit(0.5f, 0.5f, 0.5f);
+        for (int i = 0; i < churn; ++i)
+            broadphase.destroyProxy(broadphase.createProxy(-unit, unit, 0, nullptr, 1, -1, d), d);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> at(-6.f, 6.f), size(0.2f, 1.5f);
+        for (int i = 0; i < boxes; ++i) {
+            btVector3 c(at(rng), at(rng) * 0.3f, at(rng)), h(size(rng), size(rng), size(rng));
+            proxies.push_back(broadphase.createProxy(c - h, c + h, 0, nullptr, 1, -1, d));
+        }
+        broadphase.calculateOverlappingPairs(d);
+        for (size_t i = 0; i < proxies.size(); i += 3) {
+            btVector3 c(at(rng), at(rng) * 0.3f, at(rng)), h(size(rng), size(rng), size(rng));
+            broadphase.setAabb(proxies[i], c - h, c + h, d);
+        }
+        for (size_t i = 1; i < proxies.size(); i += 7) {
+            broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxies[i], d);
+            broadphase.destroyProxy(proxies[i], d);
+            proxies[i] = nullptr;
+        }
+        broadphase.calculateOverlappingPairs(d);
+    }
+};
+
+}  // namespace
+
+TEST(PairOrder, VisitsPairsAsBulletsCacheDoes) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDispatcherInfo info;
+    info.m_deterministicOverlappingPairs = true;
+    struct Case {
+        const char* what;
+        int boxes, churn, removeEvery;
+    } cases[] = {
+        {"no pairs", 0, 0, 0},
+        {"one box, no pair", 1, 0, 0},
+        {"a handful", 6, 0, 0},
+        {"a crowd", 400, 0, 0},
+        {"a crowd with ids past 16 bits", 400, 70000, 0},
+        {"the callback removing every fifth pair", 400, 300, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        btHashedOverlappingPairCache bulletCache;
+        OrderedPairCache ours;
+        PairScene a(&bulletCache), b(&ours);
+        a.Fill(c.boxes, c.churn, 7, &dispatcher);
+        b.Fill(c.boxes, c.churn, 7, &dispatcher);
+        const int pairs = ours.getNumOverlappingPairs();
+        ASSERT_EQ(pairs, bulletCache.getNumOverlappingPairs());
+        if (c.boxes >= 400) {
+            EXPECT_GT(pairs, 200);
+        }
+        Recorder ra, rb;
+        ra.removeEvery = rb.removeEvery = c.removeEvery;
+        bulletCache.processAllOverlappingPairs(&ra, &dispatcher, info);
+        ours.processAllOverlappingPairs(&rb, &dispatcher, info);
+        EXPECT_EQ(rb.seen, ra.seen);
+        EXPECT_EQ(ours.getNumOverlappingPairs(), bulletCache.getNumOverlappingPairs());
+        if (c.removeEvery > 0) {
+            EXPECT_LT(ours.getNumOverlappingPairs(), pairs);
+        }
+        if (c.churn > 65536 && !rb.seen.empty()) {
+            EXPECT_GT(rb.seen.front().first, 65536);
+        }
+        // What the order is: descending by (lower id, higher id).
+        for (size_t i = 1; i < rb.seen.size() && c.removeEvery == 0; ++i) EXPECT_GT(rb.seen[i - 1], rb.seen[i]);
+    }
+}
+
+namespace {
+
+// Upright walkers and tumbling bodies packed together, pushing through two trigger volumes into
+// the corner of two walls: the positions after three seconds, made with either cache.
+std::vector<glm::vec3> CrowdRun(bool ordered) {
+    OrderedPairCacheEnabled() = ordered;
+    std::vector<glm::vec3> out;
+    {
+        Runtime rt;
+        auto box = [](const glm::vec3& at, const glm::vec3& size, bool trigger) {
+            auto* go = GameObject::Create("box");
+            go->transform()->SetPosition(at);
+            go->AddComponent<BoxCollider>(size)->SetIsTrigger(trigger);
+        };
+        box({0, -0.5f, 0}, {20, 1, 20}, false);
+        box({4, 1, 0}, {0.4f, 2, 8}, false);
+        box({0, 1, 4}, {8, 2, 0.4f}, false);
+        box({1, 1, 1}, {2, 2, 2}, true);
+        box({-2, 1, 2}, {1.5f, 2, 1.5f}, true);
+        std::vector<Rigidbody*> bodies;
+        for (int i = 0; i < 60; ++i) {
+            auto* go = GameObject::Create("walker");
+            go->transform()->SetPosition({1.f + static_cast<float>(i % 6) * 0.42f, 0.62f + static_cast<float>(i / 30) * 1.3f,
+                                          -3.f + static_cast<float>((i / 6) % 5) * 0.42f});
+            go->AddComponent<CapsuleCollider>(0.2f, 1.2f);
+            auto* rb = go->AddComponent<Rigidbody>();
+            rb->SetDrag(1.5f);
+            if (i % 5 != 0) rb->SetConstraints(kFreezeRotationX | kFreezeRotationY | kFreezeRotationZ);
+            rb->SetVelocity({3.f, 0, 1.f + static_cast<float>(i % 3)});
+            bodies.push_back(rb);
+        }
+        // Carts of two boxes each (one compound shape): a pair with one has a manifold per box, and
+        // those tie in Bullet's island order, so the order the pairs were visited shows.
+        for (int i = 0; i < 4; ++i) {
+            auto* cart = GameObject::Create("cart");
+            cart->transform()->SetPosition({-1.f, 0.5f, -3.f + static_cast<float>(i) * 1.1f});
+            for (float dx : {-0.3f, 0.3f}) {
+                auto* part = GameObject::Create("part", cart->transform());
+                part->transform()->SetLocalPosition({dx, 0, 0});
+                part->AddComponent<BoxCollider>(glm::vec3(0.55f, 0.9f, 0.9f));
+            }
+            auto* rb = cart->AddComponent<Rigidbody>();
+            rb->SetVelocity({4.f, 0, 0.5f});
+            bodies.push_back(rb);
+        }
+        for (int f = 0; f < 180; ++f) rt.Frame(1.f / 60.f);
+        for (Rigidbody* rb : bodies) out.push_back(rb->transform()->position());
+    }
+    OrderedPairCacheEnabled() = true;
+    return out;
+}
+
+}  // namespace
+
+TEST(PairOrder, SameWorldAsWithBulletsCache) {
+    const std::vector<glm::vec3> ours = CrowdRun(true);
+    const std::vector<glm::vec3> bullet = CrowdRun(false);
+    ASSERT_EQ(ours.size(), bullet.size());
+    int moved = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        // Bit for bit: the same contacts in the same order.
+        EXPECT_EQ(ours[i].x, bullet[i].x) << i;
+        EXPECT_EQ(ours[i].y, bullet[i].y) << i;
+        EXPECT_EQ(ours[i].z, bullet[i].z) << i;
+        moved += ours[i].x > 2.6f;
+    }
+    EXPECT_GT(moved, 20);  // the crowd did press on towards the walls
+}
