@@ -294,8 +294,11 @@ void GameController::LoadLevel() {
         cc->FillLevelBar(0.f);
     }
     if (people) {
+        // A recipe's risk weight is for the level it is authored as; a later group that draws it
+        // plays it with other vehicles and carries its own group's risk.
+        const float riskScale = recipeIdx == Level - 1 ? recipe.riskScale : 1.f;
         people->SetLevel(Level >= 1 ? (Level - 1) / stops + 1 : 1, spawner ? spawner->BusCount() : 1,
-                         VehicleTypes::Of(_vehicleType).crushRisk, recipe.riskScale);
+                         VehicleTypes::Of(_vehicleType).crushRisk, riskScale);
         people->StageWayfolk(PeopleCount, skin);
     }
     HasAlreadyRevived = false;

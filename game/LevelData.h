@@ -15,6 +15,7 @@ struct LevelData {
     float totalPeoplePct = 1.f;  // share of the vehicles' total capacity spawned as passengers
     std::vector<VehicleData> vehicleList;
     // The risk the level carries for a quick player, as a multiple of its group's (the squeeze at
-    // the doors is set from it). Optional in the table, 1 when absent.
+    // the doors is set from it), where the recipe is played as the level it is authored for (not
+    // where a later group draws it). Optional in the table, 1 when absent.
     float riskScale = 1.f;
 };

@@ -111,22 +111,26 @@ TEST(SpineLevels, MissingFileNamesThePath) {
 }  // namespace
 
 // A recipe's risk weight reaches the squeeze of the level the main scene loads from it: the same
-// two-bus recipe weighted 2.5 is squeezed harder at the doors than unweighted, in the same group.
+// three-bus recipe weighted 2.5 is squeezed harder at the doors than unweighted, in the same
+// group. A later group drawing its levels from the weighted recipes carries its own group's risk.
 namespace {
 
 class WeightedRecipe : public traffic_test::TrafficScene {};
 
-TEST_F(WeightedRecipe, ARecipesRiskWeightHardensItsSqueeze) {
-    auto squeezeOf = [&](float weight) {
+TEST_F(WeightedRecipe, ARecipesRiskWeightHardensItsOwnLevelOnly) {
+    auto squeezeOf = [&](float weight, int level) {
         LevelData recipe = traffic_test::Recipe(LevelType::Simple, 3);
         recipe.riskScale = weight;
-        Open(recipe, VehicleType::Bus);
+        startLevel = level;
+        Open(std::vector<LevelData>(24, recipe), VehicleType::Bus);
+        EXPECT_EQ(GameController::Level, level);
         return passengers::PeopleSpawner::Instance()->LevelSqueeze();
     };
-    const auto plain = squeezeOf(1.f);
-    const auto weighted = squeezeOf(2.5f);
+    const auto plain = squeezeOf(1.f, 1);
+    const auto weighted = squeezeOf(2.5f, 1);
     EXPECT_GT(weighted.rateFull, plain.rateFull + 0.05f) << "the last seats fill faster: less time to let go";
     EXPECT_GT(weighted.rateFrom, plain.rateFrom);
+    EXPECT_FLOAT_EQ(squeezeOf(2.5f, 25).rateFull, squeezeOf(1.f, 25).rateFull);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
-    // Opens the main scene at level 1 playing `recipe` with `vehicle`, seeded with `seed`, and
+    // Opens the main scene at level 1 (or `startLevel`) playing `recipe` with `vehicle`, seeded with `seed`, and
     // starts play through the name panel's play button.
     void Open(const LevelData& recipe, VehicleType vehicle, uint64_t seed = 7) { Open(std::vector<LevelData>{recipe}, vehicle, seed); }
     // Recipes 0, 1, ... replaced by `recipes` (levels 1, 2, ... of the first group).
@@ -92,6 +92,7 @@ protected:
         for (size_t i = 0; i < recipes.size(); ++i) table->levels[i] = recipes[i];
         TData::Set(Data::VehicleTypeOrderIdx, 1000);  // past the authored order: the saved type
         TData::Set(Data::VehicleTypeIdx, static_cast<int>(vehicle));
+        if (startLevel > 1) TData::Set(Data::Level, startLevel);
         engine::Random::InitState(seed);
         engine::SceneManager::LoadSceneNow("Preload");
         Frames(3);
@@ -168,6 +169,7 @@ protected:
     vehicles::VehicleSpawner* vs = nullptr;
     CarSpawner* cars = nullptr;
     bool held = false;
+    int startLevel = 1;  // the saved level Open starts at
 };
 
 }  // namespace traffic_test
