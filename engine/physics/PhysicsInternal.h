@@ -66,7 +66,8 @@ struct BodyRec {
     uint64_t version = 0;
     int layer = 0;
     bool inWorld = false;
-    bool rebuild = true;
+    bool rebuild = true;        // set through Impl::MarkRebuild (new records are marked when inserted)
+    bool queued = false;        // in Impl::rebuildQueue
     bool movedByCode = false;   // Static/Trigger: flagged kinematic after a first move
     float effMass = 1.f;        // kg actually used (kMinMass for 0)
     btVector3 preVel{0, 0, 0};  // velocity before the current step
@@ -132,6 +133,16 @@ struct PhysicsWorld::Impl {
     // Records, sorted by id.
     std::vector<BodyRec*> bodies;
     std::vector<ColliderRec*> colliders;
+    // Bodies marked for a rebuild since the last flush (any order; the flush sorts by id), so a
+    // flush does not walk every body: a level start adds and removes hundreds of colliders.
+    std::vector<BodyRec*> rebuildQueue;
+    void MarkRebuild(BodyRec* b) {
+        b->rebuild = true;
+        if (!b->queued) {
+            b->queued = true;
+            rebuildQueue.push_back(b);
+        }
+    }
     std::unordered_map<const GameObject*, BodyRec*> rbByObject;  // lookup only, never iterated
     uint64_t hierarchySeen = 0;
     uint32_t filterEpochSeen = 0;

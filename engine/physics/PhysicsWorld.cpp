@@ -308,9 +308,17 @@ void PhysicsWorld::Impl::InsertBody(BodyRec* b) {
     auto at = std::lower_bound(bodies.begin(), bodies.end(), b->id,
                                [](const BodyRec* x, uint64_t id) { return x->id < id; });
     bodies.insert(at, b);
+    if (b->rebuild) {
+        b->queued = false;
+        MarkRebuild(b);
+    }
 }
 
 void PhysicsWorld::Impl::EraseBody(BodyRec* b) {
+    if (b->queued) {
+        std::erase(rebuildQueue, b);
+        b->queued = false;
+    }
     auto at = std::lower_bound(bodies.begin(), bodies.end(), b->id,
                                [](const BodyRec* x, uint64_t id) { return x->id < id; });
     if (at != bodies.end() && *at == b) bodies.erase(at);
@@ -558,13 +566,13 @@ void PhysicsWorld::Impl::DestroyOwn(ColliderRec* r) {
 void PhysicsWorld::Impl::AttachPart(ColliderRec* r, BodyRec* body) {
     body->parts.push_back(r);
     r->body = body;
-    body->rebuild = true;
+    MarkRebuild(body);
 }
 
 void PhysicsWorld::Impl::DetachPart(ColliderRec* r) {
     if (!r->body) return;
     std::erase(r->body->parts, r);
-    r->body->rebuild = true;
+    MarkRebuild(r->body);
     r->body = nullptr;
 }
 
@@ -577,14 +585,14 @@ void PhysicsWorld::Impl::Reassign(ColliderRec* r) {
         if (r->own && r->own->kind != Kind::Trigger) DestroyOwn(r);
         if (!r->own) {
             MakeOwn(r);
-            r->own->rebuild = true;
+            MarkRebuild(r->own);
         }
         BodyRec* t = r->own;
         if (t->attached != owner) {
             if (t->attached) std::erase(t->attached->triggers, t);
             t->attached = owner;
             if (owner) owner->triggers.push_back(t);
-            t->rebuild = true;
+            MarkRebuild(t);
         }
         return;
     }
@@ -598,7 +606,7 @@ void PhysicsWorld::Impl::Reassign(ColliderRec* r) {
         if (r->own && r->own->kind != Kind::Static) DestroyOwn(r);
         if (!r->own) {
             MakeOwn(r);
-            r->own->rebuild = true;
+            MarkRebuild(r->own);
         }
     }
 }
@@ -607,10 +615,18 @@ void PhysicsWorld::Impl::ReassignAll() {
     for (ColliderRec* r : colliders) Reassign(r);
 }
 
-// Rebuilds every body whose structure changed, in id order.
+// Rebuilds every body whose structure changed, in id order. (A rebuild marks no other body.)
 static void FlushRebuilds(PhysicsWorld::Impl& m) {
-    for (BodyRec* b : m.bodies)
+    if (m.rebuildQueue.empty()) return;
+    std::vector<BodyRec*> queue;
+    queue.swap(m.rebuildQueue);
+    std::sort(queue.begin(), queue.end(), [](const BodyRec* x, const BodyRec* y) { return x->id < y->id; });
+    for (BodyRec* b : queue) {
+        b->queued = false;
         if (b->rebuild) m.Rebuild(b);
+    }
+    queue.clear();
+    if (m.rebuildQueue.empty()) m.rebuildQueue.swap(queue);  // keep the capacity
 }
 
 void PhysicsWorld::Impl::AddCollider(Collider* c) {
@@ -680,8 +696,8 @@ void PhysicsWorld::Impl::ColliderShapeChanged(Collider* c) {
     if (r->own) RemoveFromWorld(r->own);
     r->stale = true;
     Reassign(r);  // a trigger switch moves it between a body part and its own object
-    if (r->body) r->body->rebuild = true;
-    if (r->own) r->own->rebuild = true;
+    if (r->body) MarkRebuild(r->body);
+    if (r->own) MarkRebuild(r->own);
     FlushRebuilds(*this);
 }
 
@@ -705,7 +721,7 @@ void PhysicsWorld::Impl::AddRigidbody(Rigidbody* rb) {
     InsertBody(b);
     for (Collider* c : rb->gameObject()->GetComponentsInChildren<Collider>(false))
         if (c->rec_.p) Reassign(c->rec_.p);
-    b->rebuild = true;
+    MarkRebuild(b);
     FlushRebuilds(*this);
     btRigidBody* body = b->body();
     if (b->kind == Kind::Dynamic) {
@@ -740,7 +756,7 @@ void PhysicsWorld::Impl::RemoveRigidbody(Rigidbody* rb) {
               [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
     for (ColliderRec* r : moving) {
         Reassign(r);
-        if (r->own) r->own->rebuild = true;
+        if (r->own) MarkRebuild(r->own);
     }
     FlushRebuilds(*this);
 }
@@ -846,17 +862,17 @@ void PhysicsWorld::Impl::Sync() {
                 if (ct->worldVersion() == p->version) continue;
                 p->version = ct->worldVersion();
                 if (ct->lossyScale() != p->builtScale) {
-                    b->rebuild = true;
+                    MarkRebuild(b);
                 } else if (ct != t) {
                     const glm::quat iq = glm::inverse(t->rotation());
                     glm::vec3 rp = iq * (ct->TransformPoint(p->col->center()) - t->position());
                     glm::quat rr = glm::normalize(iq * ct->rotation());
                     if (!NearlyEqual(rp, p->relPos, 1e-5f) || !NearlyEqual(rr, p->relRot, 1e-6f))
-                        b->rebuild = true;
+                        MarkRebuild(b);
                 }
             }
         } else if (tv != b->version && t->lossyScale() != b->col->builtScale) {
-            b->rebuild = true;
+            MarkRebuild(b);
         }
         if (b->rebuild) {
             Rebuild(b);
