@@ -186,10 +186,14 @@ PhysicsWorld::Impl::~Impl() {
     }
     for (ColliderRec* r : colliders) delete r;
     DestroyBulletWorld();
+    config.reset();
 }
 
 void PhysicsWorld::Impl::CreateBulletWorld() {
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // The configuration (its pools of manifolds and pair algorithms, a few MB set up element by
+    // element) serves every world of this layer: a scene load then makes no new pools. Every
+    // manifold and algorithm is back in them once the old world and dispatcher are gone.
+    if (!config) config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     triggerFastPath = std::make_unique<TriggerFastPath>(*dispatcher, *config);
     if (OrderedPairCacheEnabled())
@@ -214,7 +218,6 @@ void PhysicsWorld::Impl::DestroyBulletWorld() {
     pairCache.reset();
     dispatcher.reset();
     triggerFastPath.reset();
-    config.reset();
 }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}

@@ -1,10 +1,13 @@
 // Rigid bodies: gravity and rest, mass 0, freezes, forces and explosions, kinematic and parented
 // carrying, compound bodies, scale, determinism.
+#include <LinearMath/btPoolAllocator.h>
+
 #include <cstring>
 #include <functional>
 
 #include "PhysicsFixture.h"
 #include "engine/core/Random.h"
+#include "engine/physics/PhysicsInternal.h"
 
 using namespace engine;
 using physics_test::PhysicsTest;
@@ -385,6 +388,37 @@ TEST_F(PhysicsTest, SceneLoadGivesAFreshWorldKeepingKeptBodies) {
     Frames(120);
     EXPECT_NEAR(kept->transform()->position().y, 1.f, 0.03f);
     EXPECT_EQ(PhysicsWorld::Get()->bodyCount(), 2);
+}
+
+// Scene loads give fresh Bullet worlds over one collision configuration: every manifold and pair
+// algorithm of the old world is back in its pools once it is gone (none leak load after load).
+TEST_F(PhysicsTest, SceneLoadsHandBackEveryContactToThePools) {
+    SceneManager::Register("PhysicsPile", [](Scene&) {
+        auto* f = GameObject::Create("floor");
+        f->AddComponent<BoxCollider>(glm::vec3(10, 1, 10));
+        auto* zone = GameObject::Create("zone");
+        zone->transform()->SetPosition({0, 1, 0});
+        zone->AddComponent<BoxCollider>(glm::vec3(3, 2, 3))->SetIsTrigger(true);
+        for (int i = 0; i < 12; ++i) {
+            auto* go = GameObject::Create("walker");
+            go->transform()->SetPosition({-1.f + 0.45f * static_cast<float>(i % 5), 1.f + 0.5f * static_cast<float>(i / 5), 0});
+            go->AddComponent<CapsuleCollider>(0.2f, 1.2f);
+            go->AddComponent<Rigidbody>();
+        }
+    });
+    auto& impl = PhysicsWorld::Get()->impl();
+    const btCollisionConfiguration* config = impl.config.get();
+    for (int load = 0; load < 4; ++load) {
+        SceneManager::LoadSceneNow("PhysicsPile");
+        EXPECT_EQ(impl.config.get(), config);
+        btPoolAllocator* manifolds = impl.config->getPersistentManifoldPool();
+        btPoolAllocator* algorithms = impl.config->getCollisionAlgorithmPool();
+        EXPECT_EQ(manifolds->getFreeCount(), manifolds->getMaxCount()) << load;
+        EXPECT_EQ(algorithms->getFreeCount(), algorithms->getMaxCount()) << load;
+        Frames(30);
+        EXPECT_GT(manifolds->getUsedCount(), 12) << load;  // the pile touches the floor and itself
+        EXPECT_GT(algorithms->getUsedCount(), 12) << load;
+    }
 }
 
 TEST_F(PhysicsTest, RemovingTheSupportWakesWhatRestsOnIt) {
