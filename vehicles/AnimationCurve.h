@@ -10,6 +10,7 @@ struct Keyframe {
     float value = 0;
     float inTangent = 0;   // slope arriving at the key
     float outTangent = 0;  // slope leaving the key
+    bool operator==(const Keyframe&) const = default;
 };
 
 class AnimationCurve {

@@ -28,18 +28,38 @@ void BoxBlow::Deform() {
     if (b.scl == lastScl_ && faceToVehicle == lastFaceToVehicle_) return;
     lastScl_ = b.scl;
     lastFaceToVehicle_ = faceToVehicle;
+    const bool fresh = factors_.size() == vers.size() && factorsFaceToVehicle_ == faceToVehicle &&
+                       factorsVers_ == vers && factorsMin_ == b.min && factorsMax_ == b.max && factorsType_ == type &&
+                       factorsCurves_[0] == b.xAc.keys() && factorsCurves_[1] == b.yAc.keys() &&
+                       factorsCurves_[2] == b.zAc.keys();
+    if (!fresh) {
+        factors_.resize(vers.size());
+        const bool side = type == BoxBlowType::L || type == BoxBlowType::R;
+        for (size_t i = 0; i < vers.size(); ++i) {
+            glm::vec3 p = glm::vec3(faceToVehicle * glm::vec4(vers[i], 1.f));
+            float fy = b.yAc.Evaluate(InverseLerp(b.min.y, b.max.y, p.y));
+            float f = side ? b.zAc.Evaluate(InverseLerp(b.min.z, b.max.z, p.z))
+                           : b.xAc.Evaluate(InverseLerp(b.min.x, b.max.x, p.x));
+            factors_[i] = glm::vec2(f, fy);
+        }
+        factorsFaceToVehicle_ = faceToVehicle;
+        factorsVers_ = vers;
+        factorsMin_ = b.min;
+        factorsMax_ = b.max;
+        factorsType_ = type;
+        factorsCurves_[0] = b.xAc.keys();
+        factorsCurves_[1] = b.yAc.keys();
+        factorsCurves_[2] = b.zAc.keys();
+    }
     std::vector<glm::vec3> out(vers.size());
     for (size_t i = 0; i < vers.size(); ++i) {
         glm::vec3 v = vers[i];
-        glm::vec3 p = glm::vec3(faceToVehicle * glm::vec4(v, 1.f));
-        float fx = b.xAc.Evaluate(InverseLerp(b.min.x, b.max.x, p.x));
-        float fy = b.yAc.Evaluate(InverseLerp(b.min.y, b.max.y, p.y));
-        float fz = b.zAc.Evaluate(InverseLerp(b.min.z, b.max.z, p.z));
+        const glm::vec2 f = factors_[i];
         switch (type) {
-            case BoxBlowType::F: v.z += b.scl * fx * fy / s.z; break;
-            case BoxBlowType::B: v.z -= b.scl * fx * fy / s.z; break;
-            case BoxBlowType::L: v.x -= b.scl * fz * fy / s.x; break;
-            case BoxBlowType::R: v.x += b.scl * fz * fy / s.x; break;
+            case BoxBlowType::F: v.z += b.scl * f.x * f.y / s.z; break;
+            case BoxBlowType::B: v.z -= b.scl * f.x * f.y / s.z; break;
+            case BoxBlowType::L: v.x -= b.scl * f.x * f.y / s.x; break;
+            case BoxBlowType::R: v.x += b.scl * f.x * f.y / s.x; break;
         }
         out[i] = v;
     }

@@ -27,6 +27,15 @@ private:
     // same keeps its mesh (a swollen vehicle driving off does not rebuild it every frame).
     float lastScl_ = -1.f;
     glm::mat4 lastFaceToVehicle_{0.f};
+    // Per vertex, the two profile values its bulge is scaled by (x and y for a front or back face,
+    // z and y for a side), and what they were computed from: while only the swell changes (a
+    // vehicle filling at its stop) a pass is one multiply per vertex, no curve evaluation.
+    std::vector<glm::vec2> factors_;
+    glm::mat4 factorsFaceToVehicle_{0.f};
+    std::vector<glm::vec3> factorsVers_;
+    glm::vec3 factorsMin_{0.f}, factorsMax_{0.f};
+    std::vector<Keyframe> factorsCurves_[3];
+    BoxBlowType factorsType_ = BoxBlowType::F;
 
 public:
 

@@ -159,6 +159,65 @@ TEST(BoxBlow, EdgesStayAndTheCentreMovesByTheSwell) {
     EXPECT_FLOAT_EQ(curve.Evaluate(1.f), 0.f);
 }
 
+// A face keeps the profile values of its vertices while only the swell changes; each pass must
+// still give exactly the vertices a first pass gives (the same face made afresh), also after the
+// face moves in the vehicle, the profile box changes or the face turns to a side.
+TEST(BoxBlow, EveryPassMatchesAFreshFaceExactly) {
+    engine::Runtime rt;
+    GameObject* root = GameObject::Create("Vehicle");
+    auto* blow = root->AddComponent<vehicles::BusBlow>();
+    blow->isActive = true;
+    auto makeFace = [&](const glm::vec3& at) {
+        GameObject* face = GameObject::Create("Face", root->transform());
+        face->transform()->SetLocalPosition(at);
+        face->transform()->SetLocalScale({2.f, 1.5f, 0.5f});
+        auto mesh = std::make_shared<engine::Mesh>("Face");
+        mesh->SetVertices({{-0.5f, -0.5f, 0.f}, {0.3f, 0.1f, 0.f}, {0.1f, 0.45f, 0.f}, {0.f, 0.f, 0.f}, {0.42f, -0.2f, 0.f}});
+        mesh->SetTriangles({0, 1, 2, 0, 2, 3, 1, 4, 3});
+        face->AddComponent<engine::MeshFilter>(mesh);
+        auto* bend = face->AddComponent<vehicles::BoxBlow>();
+        bend->bb = blow;
+        return bend;
+    };
+    vehicles::BoxBlow* kept = makeFace({0.1f, 0.f, 1.f});
+    struct Step {
+        const char* what;
+        float scl;
+        glm::vec3 at;
+        glm::vec3 boxMax;
+        vehicles::BoxBlowType type;
+    } steps[] = {
+        {"first swell", 0.4f, {0.1f, 0.f, 1.f}, {1, 1, 1}, vehicles::BoxBlowType::F},
+        {"swell grows", 0.65f, {0.1f, 0.f, 1.f}, {1, 1, 1}, vehicles::BoxBlowType::F},
+        {"swell falls", 0.05f, {0.1f, 0.f, 1.f}, {1, 1, 1}, vehicles::BoxBlowType::F},
+        {"face moved", 0.3f, {0.25f, 0.1f, 0.9f}, {1, 1, 1}, vehicles::BoxBlowType::F},
+        {"box grown", 0.35f, {0.25f, 0.1f, 0.9f}, {1.4f, 1.2f, 1}, vehicles::BoxBlowType::F},
+        {"now a side", 0.5f, {0.25f, 0.1f, 0.9f}, {1.4f, 1.2f, 1}, vehicles::BoxBlowType::R},
+        {"side swell falls", 0.2f, {0.25f, 0.1f, 0.9f}, {1.4f, 1.2f, 1}, vehicles::BoxBlowType::R},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        blow->scl = st.scl;
+        blow->max = st.boxMax;
+        kept->type = st.type;
+        kept->transform()->SetLocalPosition(st.at);
+        kept->Deform();
+        vehicles::BoxBlow* fresh = makeFace(st.at);
+        fresh->type = st.type;
+        fresh->Deform();
+        const auto& a = kept->mesh->vertices();
+        const auto& b = fresh->mesh->vertices();
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].x, b[i].x) << i;
+            EXPECT_EQ(a[i].y, b[i].y) << i;
+            EXPECT_EQ(a[i].z, b[i].z) << i;
+        }
+        EXPECT_NE(a[3], glm::vec3(0.f));  // the middle vertex did bulge
+        engine::Destroy(fresh->gameObject());
+    }
+}
+
 struct EffectsTest : LevelFixture {};
 
 TEST_F(EffectsTest, CompartmentsCountThePassengersStandingInThem) {
