@@ -293,10 +293,13 @@ void GameController::LoadLevel() {
         cc->RebuildLevelBar(lvlBarFillCount);
         cc->FillLevelBar(0.f);
     }
+    // A recipe's risk weight and traffic are for the level it is authored as; a later group that
+    // draws it plays it with other vehicles and carries its own group's risk.
+    const bool authored = recipeIdx == Level - 1;
+    if (auto* cars = Service<ICarSpawner>(carSpawner_))
+        cars->SetLevelDelays(authored ? recipe.carDelayMin : 0.f, authored ? recipe.carDelayMax : 0.f);
     if (people) {
-        // A recipe's risk weight is for the level it is authored as; a later group that draws it
-        // plays it with other vehicles and carries its own group's risk.
-        const float riskScale = recipeIdx == Level - 1 ? recipe.riskScale : 1.f;
+        const float riskScale = authored ? recipe.riskScale : 1.f;
         people->SetLevel(Level >= 1 ? (Level - 1) / stops + 1 : 1, spawner ? spawner->BusCount() : 1,
                          VehicleTypes::Of(_vehicleType).crushRisk, riskScale);
         people->StageWayfolk(PeopleCount, skin);

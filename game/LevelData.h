@@ -18,4 +18,7 @@ struct LevelData {
     // the doors is set from it), where the recipe is played as the level it is authored for (not
     // where a later group draws it). Optional in the table, 1 when absent.
     float riskScale = 1.f;
+    // Crossroad: seconds between crossing cars, where the recipe is played as the level it is
+    // authored for (0, 0: the traffic's own). Optional in the table as "carDelay": [min, max].
+    float carDelayMin = 0.f, carDelayMax = 0.f;
 };

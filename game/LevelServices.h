@@ -130,6 +130,8 @@ class ICarSpawner {
 public:
     virtual ~ICarSpawner() = default;
     virtual void StartRoadCars() {}
+    // This level's seconds between crossing cars (0, 0: the spawner's own).
+    virtual void SetLevelDelays(float minDelay, float maxDelay) {}
 };
 
 // IncrementalCanvasManager (the skin shop strip between levels).

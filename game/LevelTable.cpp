@@ -101,6 +101,16 @@ bool LevelTable::Parse(const std::string& text, LevelTable& out, std::string& er
             if (!ReadNumber(l, "riskScale", 0.1, 5.0, v, error, where, false)) return false;
             d.riskScale = static_cast<float>(v);
         }
+        if (auto cd = l.find("carDelay"); cd != l.end()) {
+            if (!cd->is_array() || cd->size() != 2 || !(*cd)[0].is_number() || !(*cd)[1].is_number() ||
+                (*cd)[0].get<double>() < 0.5 || (*cd)[0].get<double>() > (*cd)[1].get<double>() ||
+                (*cd)[1].get<double>() > 30.0) {
+                error = where + ": \"carDelay\" must be [min, max] seconds with 0.5 <= min <= max <= 30";
+                return false;
+            }
+            d.carDelayMin = (*cd)[0].get<float>();
+            d.carDelayMax = (*cd)[1].get<float>();
+        }
         auto vl = l.find("vehicleList");
         if (vl == l.end() || !vl->is_array() || vl->empty()) {
             error = where + ": \"vehicleList\" must be a non-empty list";

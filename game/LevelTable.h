@@ -5,7 +5,7 @@
 //   { "vehicleTypeOrder": ["Bus", "Boat"],
 //     "levels": [ { "levelType": "Simple", "totalPeoplePct": 0.8,
 //                   "vehicleList": [ { "index": 0, "cabinIndex": 0, "initSpawnPeoplePct": 0.0 } ],
-//                   "riskScale": 1.0 },   (optional)
+//                   "riskScale": 1.0, "carDelay": [3.5, 6.0] },   (both optional)
 //                 ... ] }
 //
 // The recipe count must leave 4 when divided by 5 and be at least 10 (14, 19, 24 ...): the

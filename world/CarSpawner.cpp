@@ -1,5 +1,6 @@
 #include "world/CarSpawner.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -63,6 +64,11 @@ void CarSpawner::StartRoadCars() {
     carSpawnRoutine = StartCoroutine(CarRoutine());
 }
 
+void CarSpawner::SetLevelDelays(float minDelay, float maxDelay) {
+    levelMinDelay_ = std::max(0.f, minDelay);
+    levelMaxDelay_ = std::max(levelMinDelay_, maxDelay);
+}
+
 void CarSpawner::OnRevive() {
     if (GameController::levelType() == LevelType::Crossroad) StartRoadCars();
 }
@@ -76,7 +82,7 @@ Routine CarSpawner::CarRoutine() {
         return GameController::CurrentEnvChild == section && GameController::levelType() == LevelType::Crossroad;
     };
     while (GameController::IsPlaying() && sameLevel()) {
-        co_await WaitForSeconds(Random::Range(nextCarMinDelay, nextCarMaxDelay));
+        co_await WaitForSeconds(Random::Range(MinDelay(), MaxDelay()));
         if (road && sameLevel()) SpawnCrossingCar(road);
     }
     carSpawnRoutine = 0;

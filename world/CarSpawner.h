@@ -8,7 +8,7 @@
 //
 // Crossing traffic (Crossroad levels): a routine started by the game controller sends cars
 // across the over road of the current section, one every nextCarMinDelay..nextCarMaxDelay
-// seconds at minSpeed..maxSpeed units per second. They are physical bodies (RoadCar): one that
+// seconds (or the level's own delays) at minSpeed..maxSpeed units per second. They are physical bodies (RoadCar): one that
 // strikes a passenger walking from the alighting vehicle to the stop loses the level. A revive
 // restarts the routine.
 #include <vector>
@@ -41,6 +41,10 @@ public:
     // (Re)starts the crossing traffic of the current section.
     void StartRoadCars() override;
     void OnRevive();
+    void SetLevelDelays(float minDelay, float maxDelay) override;
+    // The seconds between crossing cars this level: its own, or nextCarMinDelay..nextCarMaxDelay.
+    float MinDelay() const { return levelMaxDelay_ > 0.f ? levelMinDelay_ : nextCarMinDelay; }
+    float MaxDelay() const { return levelMaxDelay_ > 0.f ? levelMaxDelay_ : nextCarMaxDelay; }
 
     // Crossing cars sent so far by the routine.
     int crossingCarsSpawned() const { return crossingSpawned_; }
@@ -53,4 +57,5 @@ private:
     void SpawnCrossingCar(engine::GameObject* road);
     int reviveSub_ = 0;
     int crossingSpawned_ = 0;
+    float levelMinDelay_ = 0.f, levelMaxDelay_ = 0.f;
 };

@@ -61,6 +61,12 @@ TEST(SpineLevels, ParsesEveryField) {
     ASSERT_TRUE(LevelTable::Parse(weighted, t, error)) << error;
     EXPECT_FLOAT_EQ(t.levels[0].riskScale, 2.5f);
     EXPECT_FLOAT_EQ(t.levels[1].riskScale, 1.f);
+    EXPECT_FLOAT_EQ(t.levels[1].carDelayMax, 0.f) << "no delays of its own: the traffic's";
+    std::string traffic = Recipes(14);
+    traffic.replace(traffic.find("\"vehicleList\""), 0, "\"carDelay\": [2.5, 4], ");
+    ASSERT_TRUE(LevelTable::Parse(traffic, t, error)) << error;
+    EXPECT_FLOAT_EQ(t.levels[0].carDelayMin, 2.5f);
+    EXPECT_FLOAT_EQ(t.levels[0].carDelayMax, 4.f);
 }
 
 // A bad table is refused whole, naming the file and the reason; the output is left as it was.
@@ -75,6 +81,11 @@ TEST(SpineLevels, BadTablesAreRefusedWithTheReason) {
     badPct.replace(badPct.find("0.8"), 3, "1.5");
     std::string badRisk = Recipes(14);
     badRisk.replace(badRisk.find("\"vehicleList\""), 0, "\"riskScale\": 0, ");
+    auto withDelay = [](const char* delay) {
+        std::string s = Recipes(14);
+        s.replace(s.find("\"vehicleList\""), 0, std::string("\"carDelay\": ") + delay + ", ");
+        return s;
+    };
     std::string textRisk = Recipes(14);
     textRisk.replace(textRisk.find("\"vehicleList\""), 0, "\"riskScale\": \"high\", ");
     const Case cases[] = {
@@ -88,6 +99,10 @@ TEST(SpineLevels, BadTablesAreRefusedWithTheReason) {
         {badPct, "levels[0]: \"totalPeoplePct\" = 1.5 is outside"},
         {badRisk, "levels[0]: \"riskScale\" = 0 is outside"},
         {textRisk, "levels[0]: \"riskScale\" must be a number"},
+        {withDelay("[4, 2]"), "levels[0]: \"carDelay\" must be [min, max] seconds"},
+        {withDelay("[0, 2]"), "levels[0]: \"carDelay\""},
+        {withDelay("3"), "levels[0]: \"carDelay\""},
+        {withDelay("[1, 2, 3]"), "levels[0]: \"carDelay\""},
     };
     for (const Case& c : cases) {
         LevelTable t;
@@ -131,6 +146,38 @@ TEST_F(WeightedRecipe, ARecipesRiskWeightHardensItsOwnLevelOnly) {
     EXPECT_GT(weighted.rateFull, plain.rateFull + 0.05f) << "the last seats fill faster: less time to let go";
     EXPECT_GT(weighted.rateFrom, plain.rateFrom);
     EXPECT_FLOAT_EQ(squeezeOf(2.5f, 25).rateFull, squeezeOf(1.f, 25).rateFull);
+}
+
+}  // namespace
+
+// A Crossroad recipe's own traffic: where it is played as its authored level, crossing cars come
+// at its delays; a later group drawing it keeps the traffic's own.
+namespace {
+
+class RecipeTraffic : public traffic_test::TrafficScene {};
+
+TEST_F(RecipeTraffic, ACrossroadRecipesCarDelaysHoldForItsOwnLevelOnly) {
+    // Cars sent in 20 s of play with the first vehicle standing full (nobody touches).
+    auto carsIn20s = [&](float lo, float hi, int level) {
+        LevelData recipe = traffic_test::Recipe(LevelType::Crossroad, 2, 1);
+        recipe.carDelayMin = lo;
+        recipe.carDelayMax = hi;
+        startLevel = level;
+        Open(std::vector<LevelData>(24, recipe), VehicleType::Bus);
+        EXPECT_EQ(GameController::Level, level);
+        EXPECT_EQ(GameController::currentLevelType, LevelType::Crossroad);
+        const int before = cars->crossingCarsSpawned();
+        Frames(60 * 20);
+        EXPECT_TRUE(GameController::IsPlaying());
+        return cars->crossingCarsSpawned() - before;
+    };
+    const int own = carsIn20s(1.f, 1.25f, 1);
+    EXPECT_GE(own, 15);  // one every 1-1.25 s
+    const int traffic = carsIn20s(0.f, 0.f, 1);
+    EXPECT_LE(traffic, 6);  // the traffic's own: one every 3.5-6 s
+    EXPECT_GE(traffic, 3);
+    const int drawn = carsIn20s(1.f, 1.25f, 25);
+    EXPECT_LE(drawn, 6) << "a drawn level keeps the traffic's own delays";
 }
 
 }  // namespace
