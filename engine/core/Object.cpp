@@ -2,20 +2,9 @@
 
 namespace engine {
 namespace {
-struct Slot {
-    Object* obj = nullptr;
-    uint32_t generation = 1;
-};
-struct Registry {
-    std::vector<Slot> slots{Slot{}};  // slot 0 unused so a zero handle is always empty
-    std::vector<uint32_t> freeList;
-    uint64_t nextId = 1;
-    size_t live = 0;
-};
-Registry& Reg() {
-    static Registry r;
-    return r;
-}
+using Registry = detail::ObjectRegistry;
+using Slot = detail::ObjectSlot;
+Registry& Reg() { return detail::Objects(); }
 }  // namespace
 
 detail::CloneContext*& detail::ActiveCloneContext() {
@@ -57,15 +46,6 @@ Object::~Object() {
     r.freeList.push_back(handle_.index);
     r.live--;
     detail::StructureChanged();
-}
-
-Object* Object::Resolve(Handle h) {
-    if (h.index == 0) return nullptr;
-    Registry& r = Reg();
-    if (h.index >= r.slots.size()) return nullptr;
-    const Slot& s = r.slots[h.index];
-    if (s.generation != h.generation || !s.obj || s.obj->destroyed_) return nullptr;
-    return s.obj;
 }
 
 Object* Object::ResolveIncludingDestroyed(Handle h) {

@@ -33,7 +33,8 @@ public:
     // True once Destroy has been called (the object is freed at the end of the frame).
     bool IsDestroyed() const { return destroyed_; }
 
-    // The Object in a slot, or null when the handle is stale or the object is destroyed.
+    // The Object in a slot, or null when the handle is stale or the object is destroyed (inline:
+    // every Ref read goes through it, thousands of times a frame).
     static Object* Resolve(Handle h);
     // Also finds objects already marked destroyed but not yet freed (the runtime's end-of-frame flush).
     static Object* ResolveIncludingDestroyed(Handle h);
@@ -49,6 +50,33 @@ private:
     Handle handle_;
     uint64_t instanceId_ = 0;
 };
+
+namespace detail {
+struct ObjectSlot {
+    Object* obj = nullptr;
+    uint32_t generation = 1;
+};
+struct ObjectRegistry {
+    std::vector<ObjectSlot> slots{ObjectSlot{}};  // slot 0 unused so a zero handle is always empty
+    std::vector<uint32_t> freeList;
+    uint64_t nextId = 1;
+    size_t live = 0;
+};
+// Made on first use (objects may be made during static initialisation).
+inline ObjectRegistry& Objects() {
+    static ObjectRegistry r;
+    return r;
+}
+}  // namespace detail
+
+inline Object* Object::Resolve(Handle h) {
+    if (h.index == 0) return nullptr;
+    const detail::ObjectRegistry& r = detail::Objects();
+    if (h.index >= r.slots.size()) return nullptr;
+    const detail::ObjectSlot& s = r.slots[h.index];
+    if (s.generation != h.generation || !s.obj || s.obj->destroyed_) return nullptr;
+    return s.obj;
+}
 
 namespace detail {
 // Changes whenever what FindObjectsOfType can see changes: an object made or freed, a component
