@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
 #include "vehicles/GameLink.h"
 #include "vehicles/VehicleMovement.h"
 
@@ -35,6 +36,11 @@ void Door::Open(bool open) {
         if (bus) std::erase_if(bus->openDoors, [this](const engine::Ref<Door>& d) { return d.get() == this; });
         if (triggerTf) triggerTf->gameObject()->SetActive(false);
     }
+    // An open sliding leaf lies flat against the outside of the wall beside its opening: solid,
+    // its end caught those walking along the side to the door, who pressed into it for good. It
+    // is solid again from the moment it starts to close.
+    if (!isRotate)
+        if (auto* c = GetComponent<engine::BoxCollider>()) c->SetEnabled(!open);
     move = true;
     isOpen = open;
 }

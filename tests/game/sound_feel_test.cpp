@@ -115,9 +115,18 @@ TEST_F(SoundScene, HoldingABusPlaysPopsRisingWithTheFillThenCreaksThenOneBang) {
     auto pitchAfter = [&](const engine::VoiceStart& s) {
         return engine::synth::ZeroCrossingRate(mix.data() + s.frame, static_cast<size_t>(rate * 0.015f), rate);
     };
+    // Only a pop heard on its own: no other one starting from 50 ms before it to the end of the
+    // window (boardings a frame apart overlap).
+    auto alone = [&](const engine::VoiceStart& s) {
+        const uint64_t before = static_cast<uint64_t>(rate * 0.05f), after = static_cast<uint64_t>(rate * 0.015f);
+        for (const auto& o : pops)
+            if (&o != &s && o.frame + before >= s.frame && o.frame <= s.frame + after) return false;
+        return true;
+    };
     const engine::VoiceStart* early = nullptr;
     const engine::VoiceStart* late = nullptr;
     for (const auto& p : pops) {
+        if (!alone(p)) continue;
         if (!early && p.rate >= sfx::BoardingRate(0.15f)) early = &p;
         if (p.rate <= sfx::BoardingRate(0.75f)) late = &p;
     }

@@ -165,6 +165,7 @@ struct SeatsLeftFree {
     int level;
     uint64_t seed;
     bool human;
+    bool wins = true;  // else only: not lost with passengers left outside free seats
 };
 class EveryoneReachesASeat : public testing::TestWithParam<SeatsLeftFree> {};
 
@@ -191,8 +192,11 @@ TEST_P(EveryoneReachesASeat, AndTheLevelIsWon) {
     s.Finish();
     const auto& levels = s.report().levels();
     ASSERT_EQ(levels.size(), 1u);
-    EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left
-                                       << ", free seats " << levels[0].freeSeats;
+    const LevelRecord& l = levels[0];
+    if (c.wins) {
+        EXPECT_EQ(l.result, "won") << "cause " << l.cause << ", left " << l.left << ", free seats " << l.freeSeats;
+    }
+    EXPECT_NE(l.cause, "left_behind") << "left " << l.left << ", free seats " << l.freeSeats;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,7 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
         // it goes back to the crowd.
         SeatsLeftFree{"AloneOnTheRailLine", 18, 5, true},
         // Two stepped off the end of the deck beside the bus, below its doors (6 seats free).
-        SeatsLeftFree{"BesideTheDeck", 19, 11, true}),
+        SeatsLeftFree{"BesideTheDeck", 19, 11, true},
+        // Four walking along the bus's side to a door pressed into the end of the next door's
+        // open leaf, which slides open outside the wall, and stayed there (8 seats free). An
+        // open sliding leaf is not solid now; this attempt ends in a burst instead.
+        SeatsLeftFree{"AtAnOpenLeafsEnd", 19, 17, true, false}),
     [](const testing::TestParamInfo<SeatsLeftFree>& i) { return std::string(i.param.name); });
 
 // A perfect player on train levels where everyone used to be able to board (or leave) but some
