@@ -66,9 +66,10 @@ constexpr float kSqueezeHarshRateFrom = 0.9f;
 constexpr float kSqueezeHarshRateFull = 0.44f;
 constexpr float kSqueezeHarshPaceDrop = 0.25f;
 // The risk a level carries for a quick player: one in eight in the first group, rising to one in
-// three by the eighth, then staying.
+// four by the eighth, then staying (at one in three, once the boarded moved down the vehicle,
+// the late groups' levels fell under 60 % on the balance page by chance alone).
 constexpr float kSqueezeRiskFirst = 0.12f;
-constexpr float kSqueezeRiskLast = 0.32f;
+constexpr float kSqueezeRiskLast = 0.26f;
 constexpr int kSqueezeRampGroups = 7;
 // What a bus's share of the squeeze does to that player (fitted on the balance page: 2.6 % at
 // the gentle end, 32 % at the harsh end).
