@@ -128,9 +128,8 @@ void People::Update() {
         hasToClickAgain = false;
         wayPointIdx = -1;
         hasSeatPos = false;
-        closestGap_ = -1.f;
-        strandGap_ = -1.f;
-        strandS_ = 0.f;
+        doorWait_.Reset();
+        strandWait_.Reset();
     }
 
     if (Input::GetMouseButton(0) && !overUI && !hasToClickAgain) {
@@ -202,24 +201,33 @@ void People::RejoinCrowd(const char* why) {
                                    ", z " + std::to_string(static_cast<int>(from.z)) + ") and rejoined the crowd");
 }
 
-void People::TryAnotherDoorIfStuck(VehicleMovement* serving) {
-    if (!serving || serving->openDoors.size() < 2) return;
+float People::NoHeadway::Step(float gap, float dt, float headway) {
+    if (closest < 0.f || gap < closest - headway) {
+        closest = gap;
+        s = 0.f;
+    } else {
+        s += dt;
+    }
+    return s;
+}
+
+float People::GapToTarget() const {
     glm::vec3 d = targetPos - transform()->position();
     d.y = 0.f;
-    const float gap = glm::length(d);
-    if (closestGap_ < 0.f || gap < closestGap_ - kHeadway) {
-        closestGap_ = gap;
-        stuckS_ = 0.f;
-        return;
-    }
-    stuckS_ += Time::deltaTime() * (spawner ? spawner->BoardingPace() : 1.f);
-    if (stuckS_ < kStuckS) return;
+    return glm::length(d);
+}
+
+// A squeezed crowd walks slower, so it is given longer.
+float People::PacedDeltaTime() const { return Time::deltaTime() * (spawner ? spawner->BoardingPace() : 1.f); }
+
+void People::TryAnotherDoorIfStuck(VehicleMovement* serving) {
+    if (!serving || serving->openDoors.size() < 2) return;
+    if (doorWait_.Step(GapToTarget(), PacedDeltaTime(), kHeadway) < kStuckS) return;
     // The door it was making for (or, having been given a seat, the one it stands at).
     const glm::vec3 me = transform()->position();
     Door* blocked = currentDoor ? currentDoor.get() : serving->GetClosestDoor(me);
     Door* other = serving->GetClosestDoor(me, blocked);
-    stuckS_ = 0.f;
-    closestGap_ = -1.f;
+    doorWait_.Reset();
     if (!other) return;
     currentDoor = other;
     switchedDoor_ = true;
@@ -228,18 +236,8 @@ void People::TryAnotherDoorIfStuck(VehicleMovement* serving) {
 }
 
 void People::RejoinIfStranded() {
-    glm::vec3 d = targetPos - transform()->position();
-    d.y = 0.f;
-    const float gap = glm::length(d);
-    if (strandGap_ < 0.f || gap < strandGap_ - kHeadway) {
-        strandGap_ = gap;
-        strandS_ = 0.f;
-        return;
-    }
-    strandS_ += Time::deltaTime() * (spawner ? spawner->BoardingPace() : 1.f);
-    if (strandS_ < kStrandedS || !spawner) return;
-    strandS_ = 0.f;
-    strandGap_ = -1.f;
+    if (strandWait_.Step(GapToTarget(), PacedDeltaTime(), kHeadway) < kStrandedS || !spawner) return;
+    strandWait_.Reset();
     const glm::vec3 me = transform()->position();
     int company = 0;
     for (const auto& ref : spawner->peopleList) {
@@ -382,10 +380,8 @@ void People::SetOut() {
 }
 
 void People::ResetBools() {
-    closestGap_ = -1.f;
-    strandGap_ = -1.f;
-    strandS_ = 0.f;
-    stuckS_ = 0.f;
+    doorWait_.Reset();
+    strandWait_.Reset();
     switchedDoor_ = false;
     currentDoor = nullptr;
     hasSeatPos = false;

@@ -107,15 +107,23 @@ private:
     // A walker pressed against a doorway that the boarded ones have filled (or against an arch
     // of others jammed in it) makes no headway: after a while it heads for another open door.
     void TryAnotherDoorIfStuck(vehicles::VehicleMovement* serving);
-    float stuckS_ = 0.f;      // seconds (at full pace) without getting nearer the target
-    float closestGap_ = -1.f; // nearest it has come to the current target (< 0: not walking to one)
+    // How long a walker has come no nearer its target (by more than a step of headway).
+    struct NoHeadway {
+        float closest = -1.f;  // nearest it has come, units (< 0: not measured yet)
+        float s = 0.f;         // seconds at full pace since it last came nearer
+        // One frame at distance `gap`, `dt` seconds at full pace: the seconds without headway.
+        float Step(float gap, float dt, float headway);
+        void Reset() { closest = -1.f, s = 0.f; }
+    };
+    NoHeadway doorWait_;  // towards the door it makes for
     bool switchedDoor_ = false;  // gave up on a door: only the new one's trigger gives it a seat
     // A walker on its own that has made no headway towards its target for kStrandedS (at full
     // pace) is caught where no one else is (on a rail's line, beside a raised deck): it rejoins
     // the crowd. Packed walkers at a filling doorway are never alone, so they stay.
     void RejoinIfStranded();
-    float strandGap_ = -1.f;  // nearest it has come to targetPos (< 0: not measured yet)
-    float strandS_ = 0.f;
+    NoHeadway strandWait_;
+    float GapToTarget() const;     // horizontal, units
+    float PacedDeltaTime() const;  // this frame's seconds times the boarding pace
     // Puts a passenger that fell off the ground back at the waiting area.
     void RejoinCrowd(const char* why);
     // Horizontally further from the waiting area than anyone waiting or walking to a vehicle

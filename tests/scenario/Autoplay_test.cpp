@@ -134,30 +134,6 @@ TEST(AutoplayScenario, ABridgeCrowdPastTheBusesRearStillBoards) {
     EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left;
 }
 
-// The same level with a crowd the bus at the stop takes in three compartments: the one behind the
-// rear door packed to its doorway four short of its count, and the last ten pressed there for good
-// while the middle one stood half empty (10 left behind with 17 seats free). Those who get no
-// nearer their door for a while walk to another open door.
-TEST(AutoplayScenario, ACrowdAtAPackedCompartmentTakesAnotherDoor) {
-    Options o = Headless(12);
-    o.autoplay = true;
-    o.levels = 1;
-    o.startLevel = 23;
-    o.fillShare = true;
-    o.fillMin = 0.85f;
-    o.fillMax = 0.97f;
-    GameSession s(o, FreshDir("packed-compartment"));
-    std::string error;
-    ASSERT_TRUE(s.Start(error)) << error;
-    while (s.Step()) {
-    }
-    s.Finish();
-    const auto& levels = s.report().levels();
-    ASSERT_EQ(levels.size(), 1u);
-    EXPECT_EQ(levels[0].result, "won") << "cause " << levels[0].cause << ", left " << levels[0].left
-                                       << ", free seats " << levels[0].freeSeats;
-}
-
 // Levels lost with seats free because a few could never reach them, played by the balance
 // page's perfect player or its quick human (a quarter second late, varying):
 struct SeatsLeftFree {
@@ -205,6 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A one-door minibus: those aboard stood where they came in, filling the doorway, and the
         // last seven pressed against them outside (12 seats free). The boarded move down it now.
         SeatsLeftFree{"MinibusDoorway", 2, 12, false},
+        // The Bridge bus level with a crowd the bus takes in three compartments: the one behind
+        // the rear door packed to its doorway four short of its count, and the last ten pressed
+        // there for good while the middle one stood half empty (17 seats free). Those who get no
+        // nearer their door for a while walk to another open door.
+        SeatsLeftFree{"PackedCompartment", 23, 12, false},
         // One pushed along the platform onto the line of the edge rail, 20 units down from the
         // carriage, walked into the rail for good (28 seats free): alone and getting no nearer,
         // it goes back to the crowd.
