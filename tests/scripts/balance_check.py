@@ -42,6 +42,9 @@ check(len([l for l in table.splitlines() if re.match(r"\| \d+ \|", l)]) == 6, "t
 # Level 1 is one bus with room for the whole crowd: a goal on timing the release does not apply.
 row1 = next((l for l in table.splitlines() if l.startswith("| 1 |")), "")
 check("nothing to time" in row1 and "human wins" not in row1, f"level 1 not marked as having nothing to time: {row1}")
+misses = [l for l in table.splitlines() if "human wins" in l]
+check(all(re.search(r"\((within|beyond) noise: 90 % interval \d+%-\d+%\)", l) for l in misses),
+      f"a human-band miss without its interval: {misses}")
 row2 = next((l for l in table.splitlines() if l.startswith("| 2 |")), "")
 check(row2 and "nothing to time" not in row2, f"level 2 (two buses) marked as having nothing to time: {row2}")
 
