@@ -37,9 +37,11 @@ constexpr float kHeadway = 0.1f;
 constexpr float kStuckS = 1.5f;
 // Units: a door trigger this near the door a walker makes for is that door's.
 constexpr float kOwnDoorReach = 1.5f;
-// World height below which a waiting passenger has fallen off the ground for good (the ground
-// is at 0, the lanes at -0.4, the canal floor lower still).
-constexpr float kFallenBelowY = -3.f;
+// World height of a passenger's centre below which a waiting passenger has fallen off the
+// ground for good: one standing in a lane (the lowest place anyone walks, at -0.4) is at about
+// 0.2; the canal floor is lower still. Caught early, before its vehicle has given up on it (one
+// pushed down beside a bus sank past -3 only after the doors had shut).
+constexpr float kFallenBelowY = -1.5f;
 // Units from the waiting area's centre beyond which nobody waiting or walking in can be: the
 // widest crowd and the longest carriage at the stop reach about 15.
 constexpr float kStrayedBeyond = 25.f;

@@ -195,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Four walking along the bus's side to a door pressed into the end of the next door's
         // open leaf, which slides open outside the wall, and stayed there (8 seats free). An
         // open sliding leaf is not solid now; this attempt ends in a burst instead.
-        SeatsLeftFree{"AtAnOpenLeafsEnd", 19, 17, true, false}),
+        SeatsLeftFree{"AtAnOpenLeafsEnd", 19, 17, true, false},
+        // One pushed down beside a bus on a Bonus level sank slowly and was caught below the
+        // ground only after the last doors had shut (7 seats free).
+        SeatsLeftFree{"SankBesideTheBus", 20, 37, false}),
     [](const testing::TestParamInfo<SeatsLeftFree>& i) { return std::string(i.param.name); });
 
 // A perfect player on train levels where everyone used to be able to board (or leave) but some
