@@ -33,10 +33,20 @@ struct Recorder final : btOverlapCallback {
 // no particular order).
 struct PairScene {
     explicit PairScene(btOverlappingPairCache* cache) : broadphase(cache) {}
+    // The broadphase frees only its trees: the proxies still in it go back one by one.
+    ~PairScene() {
+        for (btBroadphaseProxy* p : proxies)
+            if (p) {
+                broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(p, dispatcher);
+                broadphase.destroyProxy(p, dispatcher);
+            }
+    }
     btDbvtBroadphase broadphase;
     std::vector<btBroadphaseProxy*> proxies;
+    btDispatcher* dispatcher = nullptr;
 
     void Fill(int boxes, int churn, unsigned seed, btDispatcher* d) {
+        dispatcher = d;
         const btVector3 unit(0.5f, 0.5f, 0.5f);
         for (int i = 0; i < churn; ++i)
             broadphase.destroyProxy(broadphase.createProxy(-unit, unit, 0, nullptr, 1, -1, d), d);
