@@ -44,7 +44,7 @@ bool LevelTable::Parse(const std::string& text, LevelTable& out, std::string& er
     if (root.is_discarded()) {
         try {
             json again = json::parse(text);
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {  // a syntax error, or a number too large for a double
             error = fmt::format("not valid JSON ({})", e.what());
             return false;
         }

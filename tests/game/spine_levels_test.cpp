@@ -90,6 +90,7 @@ TEST(SpineLevels, BadTablesAreRefusedWithTheReason) {
     textRisk.replace(textRisk.find("\"vehicleList\""), 0, "\"riskScale\": \"high\", ");
     const Case cases[] = {
         {"{ not json", "not valid JSON"},
+        {"{\"levels\": [1e400]}", "not valid JSON"},
         {"[]", "top level"},
         {Recipes(13), "13 level recipes; the count must leave 4 when divided by 5 and be at least 10"},
         {Recipes(9), "9 level recipes"},
