@@ -17,10 +17,12 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/GameSession.h"
 #include "app/LevelObserver.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UISystem.h"
@@ -209,6 +211,70 @@ void RunAutoplay(benchmark::State& state, int levels, bool split) {
     }
 }
 
+// The main scene reloaded at a level, as after every ended level: the load frame (the old scene
+// with its crowd taken down, the new one built) and the frame after it (the level's Start and the
+// first draw), each timed over `kReloads` reloads with the crowd fully placed before each. The two
+// frames are separate functions so that callgrind can count their instructions alone:
+//   valgrind --tool=callgrind --toggle-collect='*LoadFrame*' bench_game --benchmark_filter=LevelLoad/15
+constexpr int kReloads = 12;
+
+[[gnu::noinline]] double LoadFrame(GameSession& s) {
+    engine::SceneManager::LoadScene("Main");
+    const auto t0 = std::chrono::steady_clock::now();
+    s.Step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+[[gnu::noinline]] double StartFrame(GameSession& s) {
+    const auto t0 = std::chrono::steady_clock::now();
+    s.Step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_LevelLoad(benchmark::State& state) {
+    std::vector<double> load, start, next;
+    for (auto _ : state) {
+        std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-bench-load-" +
+                          std::to_string(::getpid());
+        std::filesystem::remove_all(dir);
+        Options o;
+        o.headless = true;
+        o.seed = BenchSeed();
+        o.startLevel = static_cast<int>(state.range(0));
+        GameSession s(o, dir);
+        std::string error;
+        if (!s.Start(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (int i = 0; i < 60; ++i) s.Step();
+        for (int r = 0; r < kReloads; ++r) {
+            load.push_back(LoadFrame(s));
+            start.push_back(StartFrame(s));
+            // The frames after it, while the crowd is being placed: the longest of them.
+            double worst = 0;
+            for (int i = 0; i < 40; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                s.Step();
+                worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            }
+            next.push_back(worst);
+        }
+        s.Finish();
+        std::filesystem::remove_all(dir);
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["load_frame_ms"] = median(load);
+    state.counters["start_frame_ms"] = median(start);
+    state.counters["worst_following_ms"] = median(next);
+    state.counters["load_frame_max_ms"] = load.empty() ? 0 : *std::max_element(load.begin(), load.end());
+    state.counters["start_frame_max_ms"] = start.empty() ? 0 : *std::max_element(start.begin(), start.end());
+}
+
 void BM_AutoplayGroupOfSix(benchmark::State& state) { RunAutoplay(state, 6, false); }
 void BM_AutoplayLevels(benchmark::State& state) { RunAutoplay(state, static_cast<int>(state.range(0)), false); }
 // The same 24 levels with the physics clocks on (slightly slower): the busiest stop's split.
@@ -218,6 +284,7 @@ void BM_AutoplaySplit(benchmark::State& state) { RunAutoplay(state, 24, true); }
 
 BENCHMARK(BM_AutoplayGroupOfSix)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_AutoplayLevels)->Arg(24)->Arg(48)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LevelLoad)->Arg(1)->Arg(15)->Arg(21)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoplaySplit)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

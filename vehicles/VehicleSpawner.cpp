@@ -586,7 +586,10 @@ void VehicleSpawner::SpawnTrainHead() {
 
 void VehicleSpawner::SpawnTrainTrails(VehicleMovement* bus) {
     if (!bus || !trainParent) return;
-    TrainMovement* tm = engine::FindObjectOfType<TrainMovement>(true);
+    // The carriage lengths are the head's (every head is one template); the scene is searched
+    // only for a head without them.
+    TrainMovement* tm = trainParent->GetComponent<TrainMovement>();
+    if (!tm) tm = engine::FindObjectOfType<TrainMovement>(true);
     float longLen = tm ? tm->longTrainScale : 10.8f, shortLen = tm ? tm->shortTrainScale : 7.5f;
     bus->transform()->SetParent(trainParent, true);
     float h = (bus->trainType == TrainType::Long ? longLen : shortLen) * 0.5f;

@@ -366,12 +366,21 @@ const PfDatas* EnvironmentSpawner::ParseLayout(const std::string& text, std::str
         if (why) *why = "empty text";
         return nullptr;
     }
-    if (text != parsedText_ || parsedText_.empty()) {
-        parsedText_ = text;
-        parsedOk_ = PfDatas::TryParse(text, parsed_, &parsedWhy_);
+    // Kept for the process: the key is the whole text, so a changed save is parsed afresh.
+    static struct {
+        std::string text;
+        PfDatas parsed;
+        bool ok = false;
+        std::string why;
+    } last;
+    if (text != last.text) {
+        last.text = text;
+        last.parsed = {};
+        last.why.clear();
+        last.ok = PfDatas::TryParse(text, last.parsed, &last.why);
     }
-    if (why) *why = parsedWhy_;
-    return parsedOk_ ? &parsed_ : nullptr;
+    if (why) *why = last.why;
+    return last.ok ? &last.parsed : nullptr;
 }
 
 void EnvironmentSpawner::Record(GameObject* go, const std::string& name, const std::string& path, int siblingIdx,

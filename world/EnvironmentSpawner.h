@@ -104,13 +104,11 @@ private:
     void Record(engine::GameObject* go, const std::string& name, const std::string& path, int siblingIdx,
                 const std::string& childName);
     const BusStopData* StopCatalogueEntry() const;
-    // Parses saved text, reusing the last result for the same text (a restore reads it twice:
-    // once to check the stops, once to rebuild). Null when the text is not a layout.
-    const PfDatas* ParseLayout(const std::string& text, std::string* why = nullptr);
-    std::string parsedText_;
-    PfDatas parsed_;
-    bool parsedOk_ = false;
-    std::string parsedWhy_;
+    // Parses saved text, reusing the last result for the same text: a restore reads it twice
+    // (once to check the stops, once to rebuild), and every level start of a group restores the
+    // same layout (a few thousand JSON values: about 0.4 ms). Null when the text is not a layout.
+    // The result stays valid until a call with other text.
+    static const PfDatas* ParseLayout(const std::string& text, std::string* why = nullptr);
     int envIdx_ = 0;
     int gapPieces_ = 0;
 };

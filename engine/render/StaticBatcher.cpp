@@ -191,52 +191,76 @@ void StaticBatcher::Collect() {
     }
 }
 
+const StaticBatcher::Pack& StaticBatcher::PackOf(const MeshPtr& mesh, int subMesh) {
+    if (packs_.size() > 2 * packsAtSweep_) {
+        for (auto it = packs_.begin(); it != packs_.end();) it = it->second.mesh.expired() ? packs_.erase(it) : std::next(it);
+        packsAtSweep_ = std::max<size_t>(64, packs_.size());
+    }
+    Pack& p = packs_[mesh->id() * 32 + static_cast<uint64_t>(subMesh)];
+    if (!p.mesh.expired() && p.version == mesh->version()) return p;
+    p.mesh = mesh;
+    p.version = mesh->version();
+    p.used.clear();
+    p.tris.clear();
+    std::vector<uint32_t> remap(mesh->vertices().size(), UINT32_MAX);
+    const auto& src = mesh->GetTriangles(subMesh);
+    p.tris.reserve(src.size() - src.size() % 3);
+    for (size_t i = 0; i + 2 < src.size(); i += 3)
+        for (size_t k = 0; k < 3; ++k) {
+            uint32_t& slot = remap[src[i + k]];
+            if (slot == UINT32_MAX) {
+                slot = static_cast<uint32_t>(p.used.size());
+                p.used.push_back(src[i + k]);
+            }
+            p.tris.push_back(slot);
+        }
+    return p;
+}
+
 void StaticBatcher::MergeCell(Cell& c) {
-    std::vector<glm::vec3> pos, nrm;
-    std::vector<glm::vec4> col;
-    std::vector<uint32_t> tris;
-    pos.reserve(c.vertices);
-    nrm.reserve(c.vertices);
-    col.reserve(c.vertices);
+    size_t vertices = 0, indices = 0;
+    for (const Member& m : c.members) {
+        const Pack& p = PackOf(m.renderer->filter()->sharedMesh, m.subMesh);
+        vertices += p.used.size();
+        indices += p.tris.size();
+    }
+    std::vector<glm::vec3> pos(vertices), nrm(vertices);
+    std::vector<glm::vec4> col(vertices);
+    std::vector<uint32_t> tris(indices);
+    size_t v = 0, t = 0;
     for (const Member& m : c.members) {
         const Mesh& mesh = *m.renderer->filter()->sharedMesh;
+        const Pack& p = PackOf(m.renderer->filter()->sharedMesh, m.subMesh);
         const Material* mat = m.renderer->MaterialForSubMesh(m.subMesh);
         const glm::mat4& w = m.renderer->transform()->localToWorldMatrix();
         const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(w)));
         const bool mirrored = glm::determinant(glm::mat3(w)) < 0.f;
-        // Only the vertices this sub-mesh uses, in first-use order.
-        static std::vector<uint32_t> remap;
-        remap.assign(mesh.vertices().size(), UINT32_MAX);
-        const auto& src = mesh.GetTriangles(m.subMesh);
         const bool hasN = mesh.normals().size() == mesh.vertices().size();
         const bool hasC = mesh.colors().size() == mesh.vertices().size();
-        auto index = [&](uint32_t v) {
-            uint32_t& slot = remap[v];
-            if (slot == UINT32_MAX) {
-                slot = static_cast<uint32_t>(pos.size());
-                pos.push_back(glm::vec3(w * glm::vec4(mesh.vertices()[v], 1.f)));
-                glm::vec3 nv = n * (hasN ? mesh.normals()[v] : glm::vec3(0, 1, 0));
-                float len = glm::length(nv);
-                nrm.push_back(len > 1e-12f ? nv / len : glm::vec3(0, 1, 0));
-                col.push_back((hasC ? mesh.colors()[v] : glm::vec4(1.f)) * mat->color);
-            }
-            return slot;
-        };
-        for (size_t i = 0; i + 2 < src.size(); i += 3) {
-            uint32_t a = index(src[i]), b = index(src[i + 1]), d = index(src[i + 2]);
-            // A mirrored member's triangles turn round in world space: keep fronts clockwise.
-            if (mirrored) tris.insert(tris.end(), {a, d, b});
-            else tris.insert(tris.end(), {a, b, d});
+        const uint32_t base = static_cast<uint32_t>(v);
+        for (uint32_t s : p.used) {
+            pos[v] = glm::vec3(w * glm::vec4(mesh.vertices()[s], 1.f));
+            glm::vec3 nv = n * (hasN ? mesh.normals()[s] : glm::vec3(0, 1, 0));
+            float len = glm::length(nv);
+            nrm[v] = len > 1e-12f ? nv / len : glm::vec3(0, 1, 0);
+            col[v] = (hasC ? mesh.colors()[s] : glm::vec4(1.f)) * mat->color;
+            ++v;
+        }
+        // A mirrored member's triangles turn round in world space: keep fronts clockwise.
+        for (size_t i = 0; i < p.tris.size(); i += 3) {
+            tris[t] = base + p.tris[i];
+            tris[t + 1] = base + p.tris[mirrored ? i + 2 : i + 1];
+            tris[t + 2] = base + p.tris[mirrored ? i + 1 : i + 2];
+            t += 3;
         }
     }
     if (!c.batch.mesh) c.batch.mesh = std::make_shared<Mesh>("StaticBatch");
     Mesh& out = *c.batch.mesh;
     out.Clear();
-    out.SetVertices(std::move(pos));
+    out.SetVertices(std::move(pos));  // fits the bounds too
     out.SetNormals(std::move(nrm));
     out.SetColors(std::move(col));
     out.SetTriangles(std::move(tris));
-    out.RecalculateBounds();
     c.batch.bounds = out.bounds();
     c.batch.members = static_cast<int>(c.members.size());
     c.mergedSignature = c.signature;

@@ -15,6 +15,11 @@
 // at once; the others are spread over frames (kHiddenBudget vertices a frame, one cell at
 // least), so a level start does not pay for the whole route in one frame. A cell waiting for its
 // turn draws its members one by one as before, so nothing is ever missing.
+//
+// A merge copies each member's vertices out through its world matrix. Which vertices a sub-mesh
+// uses, in first-use order, and its triangles over them are kept per (mesh, sub-mesh, version):
+// the scenery templates are shared by every copy and every load, so a level start's merges are
+// a straight transform of those lists.
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -84,6 +89,17 @@ private:
     };
     void Collect();
     void MergeCell(Cell& c);
+
+    // A sub-mesh's vertices in first-use order and its triangles over them.
+    struct Pack {
+        std::weak_ptr<const Mesh> mesh;  // an id is never reused, but a dead mesh's pack goes
+        uint64_t version = 0;
+        std::vector<uint32_t> used;
+        std::vector<uint32_t> tris;
+    };
+    const Pack& PackOf(const MeshPtr& mesh, int subMesh);
+    std::unordered_map<uint64_t, Pack> packs_;  // by mesh id x 32 + sub-mesh
+    size_t packsAtSweep_ = 64;
 
     std::unordered_map<Key, Cell, KeyHash> cells_;
     std::vector<const Batch*> ready_;

@@ -328,6 +328,89 @@ TEST_F(SceneFixture, MergedMirroredSceneryKeepsItsFrontFaces) {
     }
 }
 
+namespace {
+
+// Each triangle corner of `m` in order: world position and colour.
+struct Corner {
+    glm::vec3 p;
+    glm::vec4 c;
+};
+std::vector<Corner> Corners(const Mesh& m) {
+    std::vector<Corner> out;
+    for (uint32_t i : m.GetTriangles(0)) out.push_back({m.vertices()[i], m.colors()[i]});
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SceneFixture, MergedSceneryIsEachMembersUsedVerticesAndFollowsARewrittenMesh) {
+    // Two sub-meshes over one vertex list, a vertex neither uses, colours per vertex; shared by
+    // three props (turned and scaled, mirrored, plain), as a template's copies share theirs.
+    auto mesh = std::make_shared<Mesh>("Shared");
+    mesh->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {9, 9, 9}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}});
+    mesh->SetColors({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}});
+    mesh->SetSubMeshCount(2);
+    mesh->SetTriangles({2, 0, 1}, 0);
+    mesh->SetTriangles({4, 6, 5, 6, 4, 5}, 1);
+    mesh->RecalculateNormals();
+    auto grey = std::make_shared<Material>("Grey", glm::vec4(0.5f, 0.5f, 0.5f, 1));
+    auto white = std::make_shared<Material>("White");
+    std::vector<MeshRenderer*> props;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* go = GameObject::Create("prop");
+        go->transform()->SetPosition({i * 3.f, 0, 10});
+        if (i == 0) {
+            go->transform()->SetEulerAngles({0, 30, 10});
+            go->transform()->SetLocalScale({2, 1, 0.5f});
+        }
+        if (i == 1) go->transform()->SetLocalScale({-1, 1, 1});
+        go->AddComponent<MeshFilter>(mesh);
+        auto* r = go->AddComponent<MeshRenderer>(grey);
+        r->sharedMaterials = {grey, white};
+        r->staticBatching = true;
+        props.push_back(r);
+    }
+    // What the merge must hold: every member's triangles in order, through its world matrix
+    // (a mirrored one turned round), coloured by vertex x material.
+    auto expected = [&] {
+        std::vector<Corner> out;
+        for (MeshRenderer* r : props)
+            for (int s = 0; s < 2; ++s) {
+                const glm::mat4& w = r->transform()->localToWorldMatrix();
+                const bool mirrored = glm::determinant(glm::mat3(w)) < 0.f;
+                const auto& t = mesh->GetTriangles(s);
+                for (size_t i = 0; i < t.size(); i += 3)
+                    for (size_t k : {size_t{0}, mirrored ? size_t{2} : size_t{1}, mirrored ? size_t{1} : size_t{2}})
+                        out.push_back({glm::vec3(w * glm::vec4(mesh->vertices()[t[i + k]], 1.f)),
+                                       mesh->colors()[t[i + k]] * r->MaterialForSubMesh(s)->color});
+            }
+        return out;
+    };
+    auto check = [&](const char* when, int verticesEach) {
+        Frame();
+        const DrawBatch* b = SceneryBatch(*renderer);
+        ASSERT_NE(b, nullptr) << when;
+        EXPECT_EQ(SceneryBatch(*renderer, 1), nullptr) << when;
+        // Only the vertices each member's sub-meshes use.
+        EXPECT_EQ(b->mesh->vertexCount(), 3 * verticesEach) << when;
+        const std::vector<Corner> got = Corners(*b->mesh), want = expected();
+        ASSERT_EQ(got.size(), want.size()) << when;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_LT(glm::distance(got[i].p, want[i].p), 1e-5f) << when << ", corner " << i;
+            EXPECT_EQ(got[i].c, want[i].c) << when << ", corner " << i;
+        }
+    };
+    check("first merge", 6);  // vertex 3 is in no triangle
+    // The shared mesh rewritten (every copy changes with it), then a sub-mesh given other
+    // vertices: the merge follows each time.
+    std::vector<glm::vec3> moved = mesh->vertices();
+    for (glm::vec3& v : moved) v += glm::vec3(0, 2, 0);
+    mesh->SetVertices(moved);
+    check("vertices rewritten", 6);
+    mesh->SetTriangles({3, 0, 1, 2, 0, 1}, 0);
+    check("triangles rewritten", 7);
+}
+
 TEST_F(SceneFixture, ParticlesTextAndUICountTheirDraws) {
     GameObject* fx = GameObject::Create("fx");
     auto* ps = fx->AddComponent<ParticleSystem>();
