@@ -51,18 +51,18 @@ bool StaticBatcher::IsFullyBatched(const MeshRenderer* r) const {
 
 void StaticBatcher::Update(const std::function<bool(const Bounds&)>& visible) {
     Collect();
-    // Cells in view at once; the rest within the frame's budget (one cell at least).
+    // Cells in view at once; the others within what is left of the frame's budget after them
+    // (one cell a frame when none in view needed it). A level start merges what it sees and
+    // leaves the rest of the route to the frames after it.
     size_t spent = 0;
-    bool first = true;
+    bool any = false;
     for (int pass = 0; pass < 2; ++pass)
         for (auto& [key, c] : cells_) {
             if (c.signature == c.mergedSignature) continue;
             if ((pass == 0) != visible(c.batch.bounds)) continue;
-            if (pass == 1) {
-                if (!first && spent + c.vertices > kHiddenBudget) continue;
-                spent += c.vertices;
-                first = false;
-            }
+            if (pass == 1 && any && spent + c.vertices > kHiddenBudget) continue;
+            spent += c.vertices;
+            any = true;
             MergeCell(c);
         }
     // Ready cells draw their members; the others leave them to the renderer's usual path.

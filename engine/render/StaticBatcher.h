@@ -12,9 +12,9 @@
 // was first drawn (one re-merge); one that moves again leaves batching for good and is drawn on
 // its own from then on (so a prop that starts moving costs a re-merge or two, not one a frame).
 // Transparent sub-meshes are never merged (they need their depth sort). Cells in view are merged
-// at once; the others are spread over frames (kHiddenBudget vertices a frame, one cell at
-// least), so a level start does not pay for the whole route in one frame. A cell waiting for its
-// turn draws its members one by one as before, so nothing is ever missing.
+// at once; the others are spread over frames (kHiddenBudget vertices a frame with those in view,
+// one cell at least), so a level start does not pay for the whole route in one frame. A cell
+// waiting for its turn draws its members one by one as before, so nothing is ever missing.
 //
 // A merge copies each member's vertices out through its world matrix. Which vertices a sub-mesh
 // uses, in first-use order, and its triangles over them are kept per (mesh, sub-mesh, version):
@@ -34,7 +34,8 @@ class MeshRenderer;
 
 class StaticBatcher {
 public:
-    // Vertices of cells out of view merged per frame at most (past the first): about 0.3 ms.
+    // Vertices merged per frame at most, those in view counted (past the first cell, and cells
+    // in view are merged whatever it costs): about 0.3 ms.
     static constexpr size_t kHiddenBudget = 20000;
 
     struct Batch {

@@ -2,6 +2,8 @@
 // and the camera's conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "engine/core/GameObject.h"
@@ -13,6 +15,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/StaticBatcher.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/UIDrawList.h"
 
@@ -409,6 +412,54 @@ TEST_F(SceneFixture, MergedSceneryIsEachMembersUsedVerticesAndFollowsARewrittenM
     check("vertices rewritten", 6);
     mesh->SetTriangles({3, 0, 1, 2, 0, 1}, 0);
     check("triangles rewritten", 7);
+}
+
+TEST_F(SceneFixture, SceneryOutOfViewWaitsForTheFramesAfterWhatIsSeenAndEndsAsAnAllAtOnceMerge) {
+    // The camera sees the cell at x = 0 only; three more cells stand far down the route.
+    auto stone = std::make_shared<Material>("Stone", glm::vec4(0.6f, 0.6f, 0.6f, 1));
+    const MeshPtr dense = Primitives::Sphere(1.f, 16, 8);
+    std::vector<MeshRenderer*> seen;
+    auto rocks = [&](int cell, int n) {
+        for (int i = 0; i < n; ++i) {
+            GameObject* go = GameObject::Create("rock");
+            go->transform()->SetPosition({cell * 60.f + (i % 8) * 2.5f - 9.f, (i / 8) * 2.5f, 10});
+            go->AddComponent<MeshFilter>(dense);
+            auto* r = go->AddComponent<MeshRenderer>(stone);
+            r->staticBatching = true;
+            if (cell == 0) seen.push_back(r);
+        }
+    };
+    rocks(0, 24);
+    for (int cell : {1, 2, 3}) rocks(cell, 8);
+    const size_t inView = 24 * static_cast<size_t>(dense->vertexCount());
+    // What is seen fills the frame's budget, and one more cell would pass it.
+    ASSERT_LE(inView, StaticBatcher::kHiddenBudget);
+    ASSERT_GT(inView + 8 * static_cast<size_t>(dense->vertexCount()), StaticBatcher::kHiddenBudget);
+    const StaticBatcher& batcher = renderer->staticBatcher();
+
+    const Renderer::Stats& first = Frame();
+    // The cell in view is merged at once and drawn as one; the others wait.
+    EXPECT_EQ(batcher.merges(), 1);
+    EXPECT_EQ(first.staticBatches, 1);
+    EXPECT_EQ(first.meshDrawCalls, 1);
+    for (MeshRenderer* r : seen) EXPECT_TRUE(batcher.IsFullyBatched(r));
+    int frames = 1;
+    while (batcher.merges() < 4 && frames < 10) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(batcher.merges(), 4);  // each cell merged once
+    EXPECT_LE(frames, 3);
+    // The end is what an all-at-once merge gives: one batch per cell holding all its rocks.
+    cam->transform()->SetPosition({90, 40, -400});  // now sees the whole route
+    const Renderer::Stats& all = Frame();
+    EXPECT_EQ(batcher.merges(), 4);
+    EXPECT_EQ(all.staticBatches, 4);
+    std::vector<int> counts;
+    for (int k = 0; const DrawBatch* b = SceneryBatch(*renderer, k); ++k) counts.push_back(b->mesh->vertexCount());
+    std::sort(counts.begin(), counts.end());
+    const int rock = dense->vertexCount();
+    EXPECT_EQ(counts, (std::vector<int>{8 * rock, 8 * rock, 8 * rock, 24 * rock}));
 }
 
 TEST_F(SceneFixture, ParticlesTextAndUICountTheirDraws) {
