@@ -293,11 +293,11 @@ void GameController::LoadLevel() {
         cc->RebuildLevelBar(lvlBarFillCount);
         cc->FillLevelBar(0.f);
     }
-    // A recipe's risk weight and traffic are for the level it is authored as; a later group that
-    // draws it plays it with other vehicles and carries its own group's risk.
+    // A recipe's risk weight is for the level it is authored as; a later group that draws it
+    // plays it with other vehicles and carries its own group's risk. Its crossing's traffic goes
+    // with it (with the traffic's own, drawn crossings were won nine times in ten).
     const bool authored = recipeIdx == Level - 1;
-    if (auto* cars = Service<ICarSpawner>(carSpawner_))
-        cars->SetLevelDelays(authored ? recipe.carDelayMin : 0.f, authored ? recipe.carDelayMax : 0.f);
+    if (auto* cars = Service<ICarSpawner>(carSpawner_)) cars->SetLevelDelays(recipe.carDelayMin, recipe.carDelayMax);
     if (people) {
         const float riskScale = authored ? recipe.riskScale : 1.f;
         people->SetLevel(Level >= 1 ? (Level - 1) / stops + 1 : 1, spawner ? spawner->BusCount() : 1,

@@ -320,9 +320,10 @@ void PeopleSpawner::SetLevel(int group, int vehicles, float crushRisk, float ris
     const int timed = std::max(1, vehicles - 1);
     const float vehicleRisk = 1.f - std::pow(1.f - levelRisk, 1.f / static_cast<float>(timed));
     const float gentleRisk = squeezeRiskGentle * std::max(crushRisk, 1e-3f);
-    const float h = vehicleRisk > gentleRisk && squeezeRiskGrowth > 0.f
-                        ? std::min(std::log(vehicleRisk / gentleRisk) / squeezeRiskGrowth, squeezeMost)
-                        : 0.f;
+    const float h = vehicleRisk > 0.f && squeezeRiskGrowth > 0.f
+                        ? std::clamp(std::log(vehicleRisk / gentleRisk) / squeezeRiskGrowth, std::min(squeezeLeast, 0.f),
+                                     squeezeMost)
+                        : std::min(squeezeLeast, 0.f);
     auto lerp = [h](float a, float b) { return a + (b - a) * h; };
     squeeze_.rateFrom = lerp(squeezeGentle.rateFrom, squeezeHarsh.rateFrom);
     squeeze_.rateFull = std::max(0.01f, lerp(squeezeGentle.rateFull, squeezeHarsh.rateFull));

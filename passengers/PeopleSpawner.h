@@ -43,7 +43,7 @@ public:
     };
     float squeezeFrom = 1.f;
     // How hard a level squeezes is a share between these two (0: gentle, 1: harsh; beyond 1 the
-    // line goes on, up to `squeezeMost`). It is set from the risk the level should carry for a
+    // line goes on, up to `squeezeMost`; below 0 it goes on gentler, down to `squeezeLeast`). It is set from the risk the level should carry for a
     // quick player (one who lets go about a quarter second after the moment): `squeezeRiskFirst`
     // in the first group, rising to `squeezeRiskLast` after `squeezeRampGroups` more (0: no
     // ramp). Each vehicle to time is a chance to let go late, so that risk is split over them
@@ -54,7 +54,7 @@ public:
     Squeeze squeezeGentle, squeezeHarsh;
     float squeezeRiskFirst = 0.f, squeezeRiskLast = 0.f;
     int squeezeRampGroups = 0;
-    float squeezeRiskGentle = 0.02f, squeezeRiskGrowth = 2.5f, squeezeMost = 1.f;
+    float squeezeRiskGentle = 0.02f, squeezeRiskGrowth = 2.5f, squeezeMost = 1.f, squeezeLeast = 0.f;
     // The level about to be played: its group (1 = the first six levels) and vehicle count.
     // `riskScale` multiplies the level's risk (the recipe's own weight, 1 = its group's).
     void SetLevel(int group, int vehicles, float crushRisk = 1.f, float riskScale = 1.f) override;

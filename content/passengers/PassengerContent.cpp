@@ -212,6 +212,7 @@ void BuildPassengers(Scene&) {
     spawner->squeezeRiskGentle = kSqueezeRiskGentle;
     spawner->squeezeRiskGrowth = kSqueezeRiskGrowth;
     spawner->squeezeMost = kSqueezeMost;
+    spawner->squeezeLeast = kSqueezeLeast;
     for (int i = 0; i < kPassengerLookCount; ++i)
         if (GameObject* tpl = Resources::Load("Passengers/Person" + std::to_string(i))) spawner->personPfs.push_back(tpl);
 }

@@ -69,13 +69,17 @@ constexpr float kSqueezeHarshPaceDrop = 0.25f;
 // four by the eighth, then staying (at one in three, once the boarded moved down the vehicle,
 // the late groups' levels fell under 60 % on the balance page by chance alone).
 constexpr float kSqueezeRiskFirst = 0.12f;
-constexpr float kSqueezeRiskLast = 0.26f;
+constexpr float kSqueezeRiskLast = 0.24f;
 constexpr int kSqueezeRampGroups = 7;
 // What a bus's share of the squeeze does to that player (fitted on the balance page: 2.6 % at
 // the gentle end, 32 % at the harsh end).
 constexpr float kSqueezeRiskGentle = 0.026f;
 constexpr float kSqueezeRiskGrowth = 2.5f;
 constexpr float kSqueezeMost = 1.4f;
+// Gentler than the gentle end, for levels whose many vehicles (or a surging vehicle type) leave
+// each less risk than the gentle end carries: boarding near full slows further (rate from 0.82
+// and full 0.12 vehicles a second at the floor).
+constexpr float kSqueezeLeast = -0.6f;
 constexpr float kPassengerFriction = 0.1f;
 
 }  // namespace content

@@ -188,6 +188,7 @@ TEST_F(PassengerStage, TheLevelsSqueezeFollowsItsGroupVehiclesAndCrushRisk) {
     spawner->squeezeRiskGentle = content::kSqueezeRiskGentle;
     spawner->squeezeRiskGrowth = content::kSqueezeRiskGrowth;
     spawner->squeezeMost = content::kSqueezeMost;
+    spawner->squeezeLeast = content::kSqueezeLeast;
     auto fullRate = [&](int group, int vehicles, float crush) {
         spawner->SetLevel(group, vehicles, crush);
         return spawner->LevelSqueeze().rateFull;
@@ -199,8 +200,13 @@ TEST_F(PassengerStage, TheLevelsSqueezeFollowsItsGroupVehiclesAndCrushRisk) {
     EXPECT_FLOAT_EQ(fullRate(8, 2, 1.f), fullRate(20, 2, 1.f)) << "the ramp ends at the eighth group";
     EXPECT_GT(fullRate(4, 2, 1.f), fullRate(4, 6, 1.f)) << "six buses: each is squeezed gentler";
     EXPECT_GT(fullRate(4, 3, 1.f), fullRate(4, 3, 2.f)) << "a surging vehicle type is squeezed gentler";
-    // Bounds: a huge crush risk or many vehicles stop at the gentle end; nothing beyond the cap.
-    EXPECT_FLOAT_EQ(fullRate(1, 30, 10.f), content::kSqueezeGentleRateFull);
+    // Bounds: a huge crush risk or many vehicles go gentler than the gentle end, down to the
+    // floor; nothing beyond the cap.
+    const float least = content::kSqueezeGentleRateFull +
+                        (content::kSqueezeHarshRateFull - content::kSqueezeGentleRateFull) * content::kSqueezeLeast;
+    EXPECT_LT(fullRate(4, 6, 2.1f), content::kSqueezeGentleRateFull) << "a five-carriage train level: gentler still";
+    EXPECT_GT(fullRate(4, 6, 2.1f), least);
+    EXPECT_FLOAT_EQ(fullRate(1, 30, 10.f), least);
     const float most = content::kSqueezeGentleRateFull +
                        (content::kSqueezeHarshRateFull - content::kSqueezeGentleRateFull) * content::kSqueezeMost;
     EXPECT_LE(fullRate(50, 2, 0.01f), most + 1e-5f);

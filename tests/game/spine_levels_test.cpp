@@ -151,13 +151,13 @@ TEST_F(WeightedRecipe, ARecipesRiskWeightHardensItsOwnLevelOnly) {
 
 }  // namespace
 
-// A Crossroad recipe's own traffic: where it is played as its authored level, crossing cars come
-// at its delays; a later group drawing it keeps the traffic's own.
+// A Crossroad recipe's own traffic: crossing cars come at its delays, on its authored level and
+// wherever a later group draws it; a recipe without delays has the traffic's own.
 namespace {
 
 class RecipeTraffic : public traffic_test::TrafficScene {};
 
-TEST_F(RecipeTraffic, ACrossroadRecipesCarDelaysHoldForItsOwnLevelOnly) {
+TEST_F(RecipeTraffic, ACrossroadRecipesCarDelaysGoWithTheRecipe) {
     // Cars sent in 20 s of play with the first vehicle standing full (nobody touches).
     auto carsIn20s = [&](float lo, float hi, int level) {
         LevelData recipe = traffic_test::Recipe(LevelType::Crossroad, 2, 1);
@@ -178,7 +178,9 @@ TEST_F(RecipeTraffic, ACrossroadRecipesCarDelaysHoldForItsOwnLevelOnly) {
     EXPECT_LE(traffic, 6);  // the traffic's own: one every 3.5-6 s
     EXPECT_GE(traffic, 3);
     const int drawn = carsIn20s(1.f, 1.25f, 25);
-    EXPECT_LE(drawn, 6) << "a drawn level keeps the traffic's own delays";
+    EXPECT_GE(drawn, 15) << "a drawn level crosses at its recipe's delays";
+    const int drawnPlain = carsIn20s(0.f, 0.f, 25);
+    EXPECT_LE(drawnPlain, 6);
 }
 
 }  // namespace
