@@ -49,6 +49,12 @@ struct ColliderRec {
     bool hearsCollisions = false;
 };
 
+// Whether worlds made from now on pass over pairs too far apart for any contact (on by default;
+// tests compare with Bullet's own near callback), and how many pair-steps were passed over since
+// the process started.
+bool& PassApartPairsEnabled();
+long long& PassedApartPairs();
+
 enum class Kind : uint8_t { Dynamic, Kinematic, Static, Trigger };
 
 // One Bullet collision object: a Rigidbody's body, a static solid collider, or a trigger.
@@ -69,6 +75,10 @@ struct BodyRec {
     bool rebuild = true;        // set through Impl::MarkRebuild (new records are marked when inserted)
     bool queued = false;        // in Impl::rebuildQueue
     bool movedByCode = false;   // Static/Trigger: flagged kinematic after a first move
+    // The contact breaking threshold Bullet gives manifolds of `thresholdShape` (m; the near
+    // callback's skip test), computed when the object's shape changes.
+    const btCollisionShape* thresholdShape = nullptr;
+    btScalar breakingThreshold = 0;
     float effMass = 1.f;        // kg actually used (kMinMass for 0)
     btVector3 preVel{0, 0, 0};  // velocity before the current step
     // Cached for the per-step contact scan and the material callbacks.

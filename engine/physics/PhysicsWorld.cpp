@@ -7,9 +7,18 @@
 #include "engine/core/Log.h"
 #include "engine/physics/PairOrder.h"
 #include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/Solver.h"
 
 namespace engine {
 namespace physics_detail {
+bool& PassApartPairsEnabled() {
+    static bool on = true;
+    return on;
+}
+long long& PassedApartPairs() {
+    static long long n = 0;
+    return n;
+}
 bool LayersCollide(int a, int b);
 uint32_t FilterEpoch();
 
@@ -71,6 +80,48 @@ void PreTick(btDynamicsWorld* w, btScalar) {
             (o0->isActive() || o1->isActive()))
             m->clearManifold();
     }
+}
+
+btScalar BreakingThreshold(const btCollisionObject* o) {
+    auto* r = static_cast<BodyRec*>(o->getUserPointer());
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (!r) return shape->getContactBreakingThreshold(gContactBreakingThreshold);
+    if (r->thresholdShape != shape) {
+        r->thresholdShape = shape;
+        r->breakingThreshold = shape->getContactBreakingThreshold(gContactBreakingThreshold);
+    }
+    return r->breakingThreshold;
+}
+
+// The broadphase keeps a pair while its fattened tree volumes overlap and drops it only a slice
+// of the pairs a step, so about a third of the pairs at a packed stop are farther apart than any
+// contact. Each object's own box is grown by gContactBreakingThreshold, so when those boxes are
+// apart the shapes are more than twice that apart: no point within a manifold's breaking
+// threshold (the smaller of the two shapes', a passenger's 0.013 m) can be found, and a pair
+// whose manifolds hold no point has nothing to refresh. Such a pair is passed over once Bullet
+// has made its algorithm (which makes the manifold: the manifolds' order, which breaks ties in
+// the solver's order, stays Bullet's); compound pairs, whose child algorithms come and go with
+// the children's boxes, and every other pair go through Bullet's own callback.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const btBroadphaseProxy* p0 = pair.m_pProxy0;
+    const btBroadphaseProxy* p1 = pair.m_pProxy1;
+    if (pair.m_algorithm && !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
+        auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        bool empty = !o0->getCollisionShape()->isCompound() && !o1->getCollisionShape()->isCompound() &&
+                     std::min(BreakingThreshold(o0), BreakingThreshold(o1)) <= 2 * gContactBreakingThreshold;
+        if (empty) {
+            static btManifoldArray manifolds;
+            manifolds.resize(0);
+            pair.m_algorithm->getAllContactManifolds(manifolds);
+            for (int i = 0; i < manifolds.size() && empty; ++i) empty = manifolds[i]->getNumContacts() == 0;
+        }
+        if (empty) {
+            ++PassedApartPairs();
+            return;
+        }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 PhysicMaterialCombine CombineOf(const btCollisionObject* o, bool friction) {
@@ -196,12 +247,16 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
     if (!config) config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     triggerFastPath = std::make_unique<TriggerFastPath>(*dispatcher, *config);
+    if (PassApartPairsEnabled()) dispatcher->setNearCallback(&NearCallback);
     if (OrderedPairCacheEnabled())
         pairCache = std::make_unique<OrderedPairCache>();
     else
         pairCache = std::make_unique<btHashedOverlappingPairCache>();
     broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
-    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    if (InlineSolverEnabled())
+        solver = std::make_unique<InlineSolver>();
+    else
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<ProfiledWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(ToBt(gravity));
     world->getDispatchInfo().m_deterministicOverlappingPairs = true;
@@ -456,6 +511,12 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyRec* b) {
                                     (c & kFreezePositionZ) ? 0 : 1));
     body->setAngularFactor(btVector3((c & kFreezeRotationX) ? 0 : 1, (c & kFreezeRotationY) ? 0 : 1,
                                      (c & kFreezeRotationZ) ? 0 : 1));
+    // A body that cannot turn never spins (its angular velocity stays zero), so its gyroscopic
+    // term is exactly zero: the solver's per-body Newton step for it (on by default) is skipped.
+    if ((c & kFreezeRotation) == kFreezeRotation)
+        body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+    else
+        body->setFlags(body->getFlags() | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     if (rb->useGravity_ && b->kind == Kind::Dynamic) {
         body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
         body->setGravity(ToBt(gravity));

@@ -28,24 +28,130 @@ TriggerFastPathStats& TriggerFastPathCounters() {
     return s;
 }
 
-std::optional<BoxCapsuleContact> BoxCapsuleDistance(const btBoxShape& box, const btTransform& boxPose,
-                                                    const btCapsuleShape& capsule,
-                                                    const btTransform& capsulePose) {
+namespace {
+
+// The tilted case: the segment a + t d (t in [0, 1], box frame) against the core box of half
+// extents e. The squared distance from a point to the box is a sum of per-axis terms, each zero
+// inside the slab and a square outside it, so along the segment it is convex and quadratic
+// between the (at most six) parameters where the segment crosses a slab plane: the minimum of
+// each piece is exact, and the least of them is the segment's nearest point. Where the distance
+// is flat (a piece along a face) the parameter nearest the segment's middle is taken, as the
+// upright case does.
+btScalar NearestOnSegment(const btVector3& a, const btVector3& d, const btVector3& e) {
+    btScalar cuts[8];
+    int n = 0;
+    cuts[n++] = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == btScalar(0)) continue;
+        for (btScalar side : {-e[i], e[i]}) {
+            const btScalar t = (side - a[i]) / d[i];
+            if (t > 0 && t < 1) cuts[n++] = t;
+        }
+    }
+    cuts[n++] = 1;
+    for (int i = 1; i < n; ++i)  // at most eight: insertion sort
+        for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+    auto dist2 = [&](btScalar t) {
+        btScalar sum = 0;
+        for (int i = 0; i < 3; ++i) {
+            const btScalar p = a[i] + t * d[i];
+            const btScalar out = std::max({btScalar(0), p - e[i], -e[i] - p});
+            sum += out * out;
+        }
+        return sum;
+    };
+    btScalar bestT = 0, bestD = BT_LARGE_FLOAT;
+    for (int j = 0; j + 1 < n; ++j) {
+        const btScalar t0 = cuts[j], t1 = cuts[j + 1];
+        if (t1 < t0) continue;
+        const btScalar mid = (t0 + t1) * btScalar(0.5);
+        // On this piece each axis is below, inside or above its slab throughout.
+        btScalar qa = 0, qb = 0;
+        for (int i = 0; i < 3; ++i) {
+            const btScalar p = a[i] + mid * d[i];
+            if (p > e[i]) {
+                qa += d[i] * d[i];
+                qb += d[i] * (a[i] - e[i]);
+            } else if (p < -e[i]) {
+                qa += d[i] * d[i];
+                qb += d[i] * (a[i] + e[i]);
+            }
+        }
+        const btScalar t = qa > btScalar(1e-12) ? std::clamp(-qb / qa, t0, t1) : std::clamp(btScalar(0.5), t0, t1);
+        const btScalar dd = dist2(t);
+        if (dd < bestD || (dd == bestD && std::fabs(t - btScalar(0.5)) < std::fabs(bestT - btScalar(0.5)))) {
+            bestD = dd;
+            bestT = t;
+        }
+    }
+    return bestT;
+}
+
+// A capsule at any angle to the box: the nearest point of its segment (above), then as upright.
+// A segment touching or crossing the core is flagged as overlapping by at least the margins; its
+// normal is the box axis along which the nearest segment point is least deep.
+BoxCapsuleContact TiltedDistance(const btBoxShape& box, const btTransform& boxPose, const btVector3& c,
+                                 const btVector3& u, btScalar h, const btVector3& e, btScalar grow) {
+    const btVector3 a = c - u * h;
+    const btVector3 d = u * (2 * h);
+    const btVector3 s = a + d * NearestOnSegment(a, d, e);
+    btVector3 q, gap;
+    for (int i = 0; i < 3; ++i) {
+        q[i] = std::clamp(s[i], -e[i], e[i]);
+        gap[i] = std::fabs(s[i] - q[i]);
+    }
+    BoxCapsuleContact out;
+    out.onFace = (gap[0] > 0) + (gap[1] > 0) + (gap[2] > 0) == 1;
+    btVector3 n = s - q;
+    const btScalar g2 = n.length2();
+    if (g2 > btScalar(1e-12)) {
+        const btScalar g = std::sqrt(g2);
+        out.coreOverlap = false;
+        out.distance = g - grow;
+        n /= g;
+    } else {
+        out.coreOverlap = true;
+        out.onFace = false;
+        int best = 0;
+        btScalar bestPen = BT_LARGE_FLOAT;
+        for (int i = 0; i < 3; ++i) {
+            const btScalar pen = e[i] - std::fabs(s[i]);
+            if (pen < bestPen) {
+                bestPen = pen;
+                best = i;
+            }
+        }
+        out.distance = -(std::max(bestPen, btScalar(0)) + grow);
+        n = btVector3(0, 0, 0);
+        n[best] = s[best] < 0 ? btScalar(-1) : btScalar(1);
+        q = s;
+        q[best] = n[best] * e[best];
+    }
+    out.onBox = boxPose(q + n * box.getMargin());
+    out.normal = boxPose.getBasis() * n;
+    return out;
+}
+
+}  // namespace
+
+BoxCapsuleContact BoxCapsuleDistance(const btBoxShape& box, const btTransform& boxPose, const btCapsuleShape& capsule,
+                                     const btTransform& capsulePose) {
     // Everything in the box's frame. The capsule counts as upright when its axis is within
-    // ~0.08° of a box axis: the error is then below 1e-6 of the half height (well under a mm).
+    // ~0.08° of a box axis (the error is then below 1e-6 of the half height, well under a mm);
+    // other capsules take the general nearest-point search.
     const btMatrix3x3& R = boxPose.getBasis();
     const btVector3 c = (capsulePose.getOrigin() - boxPose.getOrigin()) * R;  // R^T (p - o)
     const btVector3 u = capsulePose.getBasis().getColumn(capsule.getUpAxis()) * R;
     int k = -1;
     for (int i = 0; i < 3; ++i)
         if (std::fabs(u[i]) >= btScalar(1) - btScalar(1e-6)) k = i;
-    if (k < 0) return std::nullopt;
 
     // Bullet's box is its core box grown by the margin (rounded edges); the capsule is its
     // segment grown by the radius. Distance = distance(segment, core) - margin - radius.
     const btVector3& e = box.getImplicitShapeDimensions();
     const btScalar grow = box.getMargin() + capsule.getRadius();
     const btScalar h = capsule.getHalfHeight();
+    if (k < 0) return TiltedDistance(box, boxPose, c, u, h, e, grow);
     btVector3 lo = c, hi = c;
     lo[k] -= h;
     hi[k] += h;
@@ -148,6 +254,9 @@ private:
                                *static_cast<const btCapsuleShape*>(cw->getCollisionShape()), cw->getWorldTransform());
         // A solid pair deeper than the margins (a wall moved onto a passenger, a thin wall walked
         // into) keeps Bullet's answer: which way it pushes out decides where the body ends up.
+        // So do edges and corners: GJK agrees with the exact answer there within its tolerance,
+        // but the small differences it makes decide races at the crossing (a walker struck by a
+        // car or not: 6 of 200 perfect plays of one crossroad level lost with exact edges).
         if (hit && !trigger_ && (hit->coreOverlap || !hit->onFace)) hit.reset();
         auto& counters = TriggerFastPathCounters();
         if (!hit) {

@@ -1,11 +1,12 @@
 #pragma once
-// Internal to engine/physics: an exact distance test for a box against an upright capsule, used in
-// place of GJK/EPA for trigger pairs (door, seat, stop and waypoint volumes against passengers)
-// and for solid pairs (passengers against floors, walls and vehicle parts). Triggers only need
+// Internal to engine/physics: an exact distance test for a box against a capsule, used in place of
+// GJK/EPA for trigger pairs (door, seat, stop and waypoint volumes against passengers) and for
+// solid pairs (passengers against floors, walls, ramps and vehicle parts). Triggers only need
 // "inside or not" every step, and Bullet's general path recomputes a full penetration from
 // scratch for each such pair; a solid pair gets the one closest point GJK would give, added to
-// the pair's persistent manifold as Bullet's convex algorithm does. Every other pair, and any pose
-// the exact test does not cover (a tilted capsule), goes through Bullet's own algorithm.
+// the pair's persistent manifold as Bullet's convex algorithm does. A solid pair whose nearest
+// feature is an edge or a corner, or whose capsule segment reaches the core box (deeper than both
+// margins), goes through Bullet's own algorithm.
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
@@ -22,10 +23,9 @@ struct BoxCapsuleContact {
 };
 
 // The signed distance between Bullet's box (its core box rounded by its collision margin) and a
-// capsule whose axis is parallel to one of the box's axes; nullopt when the axis is tilted.
-std::optional<BoxCapsuleContact> BoxCapsuleDistance(const btBoxShape& box, const btTransform& boxPose,
-                                                    const btCapsuleShape& capsule,
-                                                    const btTransform& capsulePose);
+// capsule at any angle (the crowd's upright capsules take a shortcut along the box's axes).
+BoxCapsuleContact BoxCapsuleDistance(const btBoxShape& box, const btTransform& boxPose, const btCapsuleShape& capsule,
+                                     const btTransform& capsulePose);
 
 // The algorithm for box/capsule pairs, registered in a dispatcher. Must outlive the dispatcher and
 // be outlived by `config`.

@@ -11,6 +11,8 @@
 
 #include "PhysicsFixture.h"
 #include "engine/physics/PairOrder.h"
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/Solver.h"
 
 using namespace engine;
 using namespace engine::physics_detail;
@@ -121,8 +123,10 @@ namespace {
 
 // Upright walkers and tumbling bodies packed together, pushing through two trigger volumes into
 // the corner of two walls: the positions after three seconds, made with either cache.
-std::vector<glm::vec3> CrowdRun(bool ordered) {
+std::vector<glm::vec3> CrowdRun(bool ordered, bool passApart = true, bool inlineSolver = true) {
     OrderedPairCacheEnabled() = ordered;
+    PassApartPairsEnabled() = passApart;
+    InlineSolverEnabled() = inlineSolver;
     std::vector<glm::vec3> out;
     {
         Runtime rt;
@@ -166,6 +170,8 @@ std::vector<glm::vec3> CrowdRun(bool ordered) {
         for (Rigidbody* rb : bodies) out.push_back(rb->transform()->position());
     }
     OrderedPairCacheEnabled() = true;
+    PassApartPairsEnabled() = true;
+    InlineSolverEnabled() = true;
     return out;
 }
 
@@ -184,4 +190,34 @@ TEST(PairOrder, SameWorldAsWithBulletsCache) {
         moved += ours[i].x > 2.6f;
     }
     EXPECT_GT(moved, 20);  // the crowd did press on towards the walls
+}
+
+// Pairs whose own boxes (each grown by the contact threshold) are apart and whose manifolds are
+// empty are passed over: nothing Bullet's callback could find there, so the same world bit for
+// bit, carts and tumbling bodies included.
+TEST(PairOrder, PassingOverPairsApartChangesNothing) {
+    const long long before = PassedApartPairs();
+    const std::vector<glm::vec3> passed = CrowdRun(true, true);
+    const long long skipped = PassedApartPairs() - before;
+    const std::vector<glm::vec3> all = CrowdRun(true, false);
+    EXPECT_EQ(PassedApartPairs() - before, skipped);  // switched off, none passed over
+    EXPECT_GT(skipped, 1000);
+    ASSERT_EQ(passed.size(), all.size());
+    for (size_t i = 0; i < passed.size(); ++i) {
+        EXPECT_EQ(passed[i].x, all[i].x) << i;
+        EXPECT_EQ(passed[i].y, all[i].y) << i;
+        EXPECT_EQ(passed[i].z, all[i].z) << i;
+    }
+}
+
+// The solver's contact iterations inlined: the same impulses, so the same world bit for bit.
+TEST(PairOrder, InlineSolverMovesTheCrowdAsBulletsDoes) {
+    const std::vector<glm::vec3> inlined = CrowdRun(true, true, true);
+    const std::vector<glm::vec3> bullet = CrowdRun(true, true, false);
+    ASSERT_EQ(inlined.size(), bullet.size());
+    for (size_t i = 0; i < inlined.size(); ++i) {
+        EXPECT_EQ(inlined[i].x, bullet[i].x) << i;
+        EXPECT_EQ(inlined[i].y, bullet[i].y) << i;
+        EXPECT_EQ(inlined[i].z, bullet[i].z) << i;
+    }
 }

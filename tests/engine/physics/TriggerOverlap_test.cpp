@@ -1,4 +1,4 @@
-// The exact box/upright-capsule distance used for trigger and solid pairs, checked against
+// The exact box/capsule distance (upright or tilted) used for trigger and solid pairs, checked against
 // Bullet's own GJK/EPA answer on a table of poses (distance, and the normal near contact), then
 // through the real layer: enter/stay/exit the same with and without the fast path (including a
 // capsule that is part of a compound body), and bodies resting, sliding along and stopped by
@@ -89,6 +89,12 @@ TEST(TriggerOverlap, MatchesBulletOnATableOfPoses) {
          h},
         {"sphere-like short capsule at a corner", {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {0.62f, 0.62f, 0.62f}, {0, 0, 0},
          0.3f, 0.6f},
+        // Tilted capsules (a passenger on a ramp, a tumbling body): the general nearest point.
+        {"on a ramp tilted 12", {3, 0.2f, 1}, {0, 0, 12}, {0.5f, 0.9f, 0}, {0, 0, 0}, r, h},
+        {"leaning 30 on a face", {1, 1, 1}, {0, 0, 0}, {1.5f, 0, 0}, {0, 0, 30}, r, h},
+        {"leaning 30 onto an edge", {1, 1, 1}, {0, 0, 0}, {1.3f, 1.25f, 0}, {0, 0, -35}, r, h},
+        {"lying across a turned box", {0.6f, 0.3f, 2}, {0, 40, 0}, {0.2f, 0.55f, 0.3f}, {90, 0, 0}, r, h},
+        {"tilted near a corner", {0.5f, 0.5f, 0.5f}, {0, 25, 0}, {0.8f, 0.9f, -0.7f}, {20, 0, 35}, r, h},
     };
     // A seeded sweep of poses around boxes turned about y, as the game's volumes are.
     uint32_t s = 2024;
@@ -103,6 +109,15 @@ TEST(TriggerOverlap, MatchesBulletOnATableOfPoses) {
                     (rnd() - 0.5f) * 2.f * (half.z + 0.8f));
         rows.push_back({"sweep", half, {0, yaw, 0}, p, {0, 360 * rnd(), 0}, 0.15f + 0.2f * rnd(), 0.9f + rnd()});
     }
+    // And capsules at any angle around boxes at any angle.
+    for (int i = 0; i < 400; ++i) {
+        glm::vec3 half(0.1f + 2 * rnd(), 0.1f + 1.5f * rnd(), 0.05f + 2 * rnd());
+        glm::vec3 boxEuler(60 * (rnd() - 0.5f), 360 * rnd(), 60 * (rnd() - 0.5f));
+        glm::vec3 p((rnd() - 0.5f) * 2.f * (half.x + 0.8f), (rnd() - 0.5f) * 2.f * (half.y + 0.9f),
+                    (rnd() - 0.5f) * 2.f * (half.z + 0.8f));
+        rows.push_back({"tilted sweep", half, boxEuler, p, {180 * rnd(), 360 * rnd(), 180 * rnd()},
+                        0.15f + 0.2f * rnd(), 0.9f + rnd()});
+    }
 
     BulletReference ref;
     int agree = 0, close = 0;
@@ -112,43 +127,78 @@ TEST(TriggerOverlap, MatchesBulletOnATableOfPoses) {
         btCapsuleShape cap(row.radius, row.height - 2 * row.radius);
         const btTransform bp = Tf({0, 0, 0}, row.boxEuler);
         const btTransform cp = Tf(row.capPos, row.capEuler);
-        auto ours = BoxCapsuleDistance(box, bp, cap, cp);
-        ASSERT_TRUE(ours.has_value());
+        const BoxCapsuleContact ours = BoxCapsuleDistance(box, bp, cap, cp);
         const float theirs = ref.Distance(box, bp, cap, cp);
+        // The true distance, from the segment sampled densely against the core box.
+        {
+            const btVector3 up = cp.getBasis().getColumn(1);
+            const btVector3& core = box.getImplicitShapeDimensions();
+            float best = INFINITY;
+            for (int j = 0; j <= 8000; ++j) {
+                const btVector3 p = bp.invXform(cp.getOrigin() + up * (cap.getHalfHeight() * (2.f * static_cast<float>(j) / 8000.f - 1.f)));
+                btVector3 out(0, 0, 0);
+                for (int a = 0; a < 3; ++a) out[a] = std::max(btScalar(0), std::fabs(p[a]) - core[a]);
+                best = std::min(best, static_cast<float>(out.length()));
+            }
+            if (best > 0) {
+                EXPECT_NEAR(ours.distance, best - box.getMargin() - cap.getRadius(), 2e-4f) << "brute";
+            }
+        }
         // Bullet reports points only within its breaking threshold; within 1 mm of touching either
         // answer is fine (GJK's own tolerance).
-        if (std::fabs(ours->distance) < 1e-3f || std::fabs(theirs) < 1e-3f) {
+        if (std::fabs(ours.distance) < 1e-3f || std::fabs(theirs) < 1e-3f) {
             ++close;
             continue;
         }
-        EXPECT_EQ(ours->distance < 0, theirs < 0) << "ours " << ours->distance << " Bullet " << theirs;
-        // Near contact the distances agree too (farther out GJK stops early, by design), and so
-        // does the normal a solid pair pushes along (Bullet's points from the capsule to the box).
-        if (theirs < 0.05f && theirs > -0.05f) {
-            EXPECT_NEAR(ours->distance, theirs, 2e-3f);
-            EXPECT_GT(ours->normal.dot(-ref.normalOnCapsule), 0.999f);
+        EXPECT_EQ(ours.distance < 0, theirs < 0) << "ours " << ours.distance << " Bullet " << theirs;
+        // Near contact the distances agree too, and so does the normal a solid pair pushes along
+        // (Bullet's points from the capsule to the box): within the 2 cm a manifold keeps a point.
+        // Farther out GJK stops early, by design (one tilted pose: 3.9 cm for a true 2.4).
+        if (theirs < 0.02f && theirs > -0.05f) {
+            EXPECT_NEAR(ours.distance, theirs, 2e-3f);
+            EXPECT_GT(ours.normal.dot(-ref.normalOnCapsule), 0.999f);
         }
-        if (ours->distance < 0) {
+        if (ours.distance < 0) {
             // The reported point lies on the box's rounded surface (one margin off its core box).
-            const btVector3 local = bp.invXform(ours->onBox);
+            const btVector3 local = bp.invXform(ours.onBox);
             const btVector3& core = box.getImplicitShapeDimensions();
             btVector3 out(0, 0, 0);
             for (int k = 0; k < 3; ++k) out[k] = std::max(btScalar(0), std::fabs(local[k]) - core[k]);
             EXPECT_NEAR(out.length(), box.getMargin(), 1e-4f);
-            EXPECT_NEAR(ours->normal.length(), 1.f, 1e-4f);
+            EXPECT_NEAR(ours.normal.length(), 1.f, 1e-4f);
         }
         ++agree;
     }
-    EXPECT_GT(agree, 350);
-    EXPECT_LT(close, 10);
+    EXPECT_GT(agree, 700);
+    EXPECT_LT(close, 20);
 }
 
-TEST(TriggerOverlap, TiltedCapsulesAreLeftToBullet) {
+// A segment that reaches the core box is deeper than the margins: flagged, so that a solid pair
+// keeps Bullet's way out, upright or tilted; one just clear of the core is not.
+TEST(TriggerOverlap, SegmentsReachingTheCoreAreFlagged) {
     btBoxShape box(btVector3(1, 1, 1));
     btCapsuleShape cap(0.2f, 0.5f);
-    EXPECT_FALSE(BoxCapsuleDistance(box, Tf({0, 0, 0}, {0, 0, 0}), cap, Tf({1, 0, 0}, {20, 0, 0})).has_value());
-    EXPECT_FALSE(BoxCapsuleDistance(box, Tf({0, 0, 0}, {0, 45, 0}), cap, Tf({1, 0, 0}, {0, 0, 1})).has_value());
-    EXPECT_TRUE(BoxCapsuleDistance(box, Tf({0, 0, 0}, {0, 45, 0}), cap, Tf({1, 0, 0}, {0, 0, 0})).has_value());
+    const btScalar core = box.getImplicitShapeDimensions().x();
+    struct Row {
+        const char* what;
+        glm::vec3 at, euler;
+        bool deep;
+    } rows[] = {
+        {"upright through the middle", {0.5f, 0, 0}, {0, 0, 0}, true},
+        {"tilted through the middle", {0.5f, 0, 0.2f}, {20, 0, 35}, true},
+        {"tilted, one end inside", {core + 0.2f, 0, 0}, {0, 0, 60}, true},
+        {"tilted 5, just clear of the core", {core + 0.1f, 0, 0}, {0, 0, 5}, false},
+        {"upright beside a face, in the margin", {core + 0.01f, 0, 0}, {0, 0, 0}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const BoxCapsuleContact c = BoxCapsuleDistance(box, Tf({0, 0, 0}, {0, 0, 0}), cap, Tf(row.at, row.euler));
+        EXPECT_EQ(c.coreOverlap, row.deep);
+        EXPECT_LT(c.distance, 0.f);
+        if (row.deep) {
+            EXPECT_LE(c.distance, -(box.getMargin() + cap.getRadius()) + 1e-5f);
+        }
+    }
 }
 
 namespace {
@@ -211,8 +261,7 @@ TEST(TriggerOverlap, SameEventsAsBulletThroughTheLayer) {
     const std::vector<std::string> fast = WalkThroughTriggers(true);
     const auto after = TriggerFastPathCounters();
     const std::vector<std::string> bullet = WalkThroughTriggers(false);
-    EXPECT_GT(after.exact - before.exact, 100);     // the upright walkers took the exact test
-    EXPECT_GT(after.fallback - before.fallback, 0);  // the tumbling one went to Bullet
+    EXPECT_GT(after.exact - before.exact, 100);  // upright and tumbling walkers took the exact test
     int enters = 0;
     for (const auto& e : fast) enters += e.rfind("Enter", 0) == 0;
     EXPECT_GE(enters, 2 * 3 * 3);  // every walker through every door, both sides hear it
@@ -222,8 +271,8 @@ TEST(TriggerOverlap, SameEventsAsBulletThroughTheLayer) {
 namespace {
 
 // Capsule bodies on a floor turned about y: one settling from a drop, one walking into a turned
-// wall, one sliding along it, one pushed off the edge onto a lower step, one tumbling (left to
-// Bullet). Their positions after four seconds.
+// wall, one sliding along it, one pushed off the edge onto a lower step, one tumbling (on the
+// exact test too, but chaotic: not compared). Their positions after four seconds.
 std::vector<glm::vec3> SolidRun(bool fastPath, long long* exact, long long* fallback) {
     SolidFastPathEnabled() = fastPath;
     const auto before = TriggerFastPathCounters();
@@ -274,8 +323,7 @@ TEST(TriggerOverlap, SolidBodiesEndWhereBulletLeavesThem) {
     long long exact = 0, fallback = 0, bulletExact = 0, bulletFallback = 0;
     const std::vector<glm::vec3> fast = SolidRun(true, &exact, &fallback);
     const std::vector<glm::vec3> bullet = SolidRun(false, &bulletExact, &bulletFallback);
-    EXPECT_GT(exact, 500);     // the upright bodies took the exact test
-    EXPECT_GT(fallback, 0);    // the tumbling one went to Bullet
+    EXPECT_GT(exact, 500);  // the upright and the tumbling bodies took the exact test
     EXPECT_EQ(bulletExact + bulletFallback, 0);
     const char* names[] = {"drop", "into the wall", "along the wall", "off the edge", "tumbling"};
     ASSERT_EQ(fast.size(), bullet.size());

@@ -1,0 +1,152 @@
+#include "engine/physics/Solver.h"
+
+#include <cmath>
+
+namespace engine::physics_detail {
+
+bool& InlineSolverEnabled() {
+    static bool on = true;
+    return on;
+}
+
+namespace {
+
+// A row's residual as Bullet reports it (only compared with the residual threshold): computed in
+// double as there. A zero change on a row with a finite, nonzero diagonal is exactly zero.
+inline btScalar Residual(btScalar deltaImpulse, btScalar jacDiagABInv) {
+    if (deltaImpulse == btScalar(0) && std::isnormal(jacDiagABInv)) return btScalar(0);
+    return static_cast<btScalar>(deltaImpulse * (1. / jacDiagABInv));
+}
+
+// Bullet's scalar reference rows, term for term (the order of every operation is kept, so the
+// floats come out the same).
+inline btScalar DeltaImpulse(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+    btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
+    const btScalar deltaVel1Dotn = c.m_contactNormal1.dot(a.internalGetDeltaLinearVelocity()) +
+                                   c.m_relpos1CrossNormal.dot(a.internalGetDeltaAngularVelocity());
+    const btScalar deltaVel2Dotn = c.m_contactNormal2.dot(b.internalGetDeltaLinearVelocity()) +
+                                   c.m_relpos2CrossNormal.dot(b.internalGetDeltaAngularVelocity());
+    deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
+    deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
+    return deltaImpulse;
+}
+
+inline void Apply(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, btScalar deltaImpulse) {
+    a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
+    b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
+}
+
+inline btScalar RowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+    btScalar deltaImpulse = DeltaImpulse(a, b, c);
+    const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
+    if (sum < c.m_lowerLimit) {
+        deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_lowerLimit;
+    } else {
+        c.m_appliedImpulse = sum;
+    }
+    Apply(a, b, c, deltaImpulse);
+    return Residual(deltaImpulse, c.m_jacDiagABInv);
+}
+
+inline btScalar RowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+    btScalar deltaImpulse = DeltaImpulse(a, b, c);
+    const btScalar sum = btScalar(c.m_appliedImpulse) + deltaImpulse;
+    if (sum < c.m_lowerLimit) {
+        deltaImpulse = c.m_lowerLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_lowerLimit;
+    } else if (sum > c.m_upperLimit) {
+        deltaImpulse = c.m_upperLimit - c.m_appliedImpulse;
+        c.m_appliedImpulse = c.m_upperLimit;
+    } else {
+        c.m_appliedImpulse = sum;
+    }
+    Apply(a, b, c, deltaImpulse);
+    return Residual(deltaImpulse, c.m_jacDiagABInv);
+}
+
+inline btScalar RowSplitPenetration(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+    btScalar deltaImpulse = 0.f;
+    if (c.m_rhsPenetration) {
+        deltaImpulse = c.m_rhsPenetration - btScalar(c.m_appliedPushImpulse) * c.m_cfm;
+        const btScalar deltaVel1Dotn =
+            c.m_contactNormal1.dot(a.internalGetPushVelocity()) + c.m_relpos1CrossNormal.dot(a.internalGetTurnVelocity());
+        const btScalar deltaVel2Dotn =
+            c.m_contactNormal2.dot(b.internalGetPushVelocity()) + c.m_relpos2CrossNormal.dot(b.internalGetTurnVelocity());
+        deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
+        deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
+        const btScalar sum = btScalar(c.m_appliedPushImpulse) + deltaImpulse;
+        if (sum < c.m_lowerLimit) {
+            deltaImpulse = c.m_lowerLimit - c.m_appliedPushImpulse;
+            c.m_appliedPushImpulse = c.m_lowerLimit;
+        } else {
+            c.m_appliedPushImpulse = sum;
+        }
+        a.internalApplyPushImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
+        b.internalApplyPushImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
+    }
+    return Residual(deltaImpulse, c.m_jacDiagABInv);
+}
+
+}  // namespace
+
+bool InlineSolver::Covers(int numConstraints, const btContactSolverInfo& info) const {
+    return numConstraints == 0 && m_tmpSolverNonContactConstraintPool.size() == 0 &&
+           m_tmpSolverContactRollingFrictionConstraintPool.size() == 0 &&
+           !(info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS));
+}
+
+btScalar InlineSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                            btPersistentManifold** manifolds, int numManifolds,
+                                            btTypedConstraint** constraints, int numConstraints,
+                                            const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
+    if (!Covers(numConstraints, info))
+        return btSequentialImpulseConstraintSolver::solveSingleIteration(
+            iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+    btScalar leastSquaresResidual = 0.f;
+    if (iteration >= info.m_numIterations || m_tmpSolverBodyPool.size() == 0) return leastSquaresResidual;
+    btSolverBody* pool = &m_tmpSolverBodyPool[0];
+    // Every contact row, then every friction row (its limits from its contact's impulse).
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    for (int j = 0; j < contacts; ++j) {
+        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+        const btScalar residual = RowLowerLimit(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
+        leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
+    }
+    const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+    for (int j = 0; j < frictions; ++j) {
+        btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+        const btScalar totalImpulse = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+        if (totalImpulse > btScalar(0)) {
+            c.m_lowerLimit = -(c.m_friction * totalImpulse);
+            c.m_upperLimit = c.m_friction * totalImpulse;
+            const btScalar residual = RowGeneric(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
+            leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
+        }
+    }
+    return leastSquaresResidual;
+}
+
+void InlineSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
+                                                                 btPersistentManifold** manifolds, int numManifolds,
+                                                                 btTypedConstraint** constraints, int numConstraints,
+                                                                 const btContactSolverInfo& info,
+                                                                 btIDebugDraw* debugDrawer) {
+    if (!Covers(numConstraints, info))
+        return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+    if (!info.m_splitImpulse) return;
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
+        btScalar leastSquaresResidual = 0.f;
+        for (int j = 0; j < contacts; ++j) {
+            const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+            const btScalar residual =
+                RowSplitPenetration(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+            leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
+        }
+        if (leastSquaresResidual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) break;
+    }
+}
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,32 @@
+#pragma once
+// Internal to engine/physics: Bullet's sequential impulse solver with its contact iterations
+// inlined. The system Bullet is built without SIMD, so every row of every iteration (a crowd at a
+// stop: ~2,000 rows, ten iterations plus ten split-impulse passes a step) went through two calls
+// (a member function, then a function pointer) to its scalar reference code; here the same
+// arithmetic in the same order runs in one loop, and the split-impulse pass skips rows with no
+// penetration to recover without a call. The same impulses bit for bit, so the same play; any
+// setting these loops do not cover (joints, randomised or interleaved order, rolling friction, a
+// residual threshold) is left to Bullet's own loops.
+#include <btBulletDynamicsCommon.h>
+
+namespace engine::physics_detail {
+
+class InlineSolver final : public btSequentialImpulseConstraintSolver {
+protected:
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                  btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
+                                  int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
+                                                       btPersistentManifold** manifolds, int numManifolds,
+                                                       btTypedConstraint** constraints, int numConstraints,
+                                                       const btContactSolverInfo& info,
+                                                       btIDebugDraw* debugDrawer) override;
+
+private:
+    bool Covers(int numConstraints, const btContactSolverInfo& info) const;
+};
+
+// Whether worlds made from now on use it (on by default; tests compare with Bullet's solver).
+bool& InlineSolverEnabled();
+
+}  // namespace engine::physics_detail
