@@ -58,6 +58,7 @@ Runtime::~Runtime() {
     for (auto& s : scenes_) DestroyScene(s.get());
     DestroyScene(kept_.get());
     FlushDestroys();
+    FreeGraveyard(graveyard_.size());
     for (auto& r : routines_) DestroyChain(r);
     routines_.clear();
     invokes_.clear();
@@ -289,6 +290,7 @@ void Runtime::Frame(float dtIn) {
     auto tEnd = Clock::now();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndOfFrame();
     FlushDestroys();
+    if (graveyardNext_ < graveyard_.size() && ts.frameCount >= graveyardFromFrame_) FreeGraveyard(kFreedPerFrame);
     stats_.destroyMs = MsSince(tEnd);
     auto tLoads = Clock::now();
     FlushSceneLoads();
@@ -592,7 +594,45 @@ void Runtime::FreePending() {
     }
     std::unordered_set<GameObject*> freed(batch.begin(), batch.end());
     for (Scene* s : touched) std::erase_if(s->roots_, [&](GameObject* r) { return freed.count(r) != 0; });
-    for (GameObject* go : batch) DeleteTree(go);
+    for (GameObject* go : batch) {
+        if (burying_) Bury(go);
+        else DeleteTree(go);
+    }
+}
+
+void Runtime::Bury(GameObject* root) {
+    // Post-order, so a parent is freed after its children (as DeleteTree does).
+    const size_t first = graveyard_.size();
+    std::vector<std::pair<GameObject*, size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+        auto& [go, next] = stack.back();
+        const auto& children = go->transform_->children_;
+        if (next < children.size()) {
+            GameObject* child = children[next++]->gameObject();
+            stack.push_back({child, 0});
+            continue;
+        }
+        graveyard_.push_back(go);
+        stack.pop_back();
+    }
+    if (graveyard_.size() > first) graveyardFromFrame_ = GetTimeState().frameCount + 2;
+}
+
+void Runtime::FreeGraveyard(size_t count) {
+    const size_t end = std::min(graveyard_.size(), graveyardNext_ + count);
+    for (; graveyardNext_ < end; ++graveyardNext_) {
+        GameObject* go = graveyard_[graveyardNext_];
+        for (auto& c : go->components_) {
+            if (c->live_) RemoveFromLists(c.get());
+            c->live_ = false;
+            StopRoutinesOf(c.get());
+        }
+        delete go;
+    }
+    if (graveyardNext_ == graveyard_.size()) {
+        graveyard_.clear();
+        graveyardNext_ = 0;
+    }
 }
 
 void Runtime::DeleteTree(GameObject* go) {
@@ -754,9 +794,11 @@ void Runtime::FlushSceneLoads() {
         if (load.mode == LoadSceneMode::Single) {
             for (auto& sys : systems_) sys->SceneUnloading();
             for (auto& s : scenes_) DestroyScene(s.get());
+            burying_ = true;
             FlushDestroys();
             for (auto& s : scenes_)
                 while (!s->roots_.empty()) DestroyNow(s->roots_.back());
+            burying_ = false;
             scenes_.clear();
             activeScene_ = nullptr;
             for (auto& sys : systems_) sys->SceneUnloaded();

@@ -139,6 +139,22 @@ private:
     void FreePending();
     std::vector<GameObject*> toFree_;  // destroyed hierarchy roots, unlinked and freed in one pass
 
+public:
+    // Objects of a scene taken down by a single load are freed over the frames after it, this
+    // many a frame from the second frame on (the level's Start is the frame after the load),
+    // not in the load frame: their callbacks have all run, and nothing reaches them any more
+    // (unlinked from every scene, list and handle lookup). About 0.7 us an object.
+    static constexpr size_t kFreedPerFrame = 600;
+    size_t unfreedCount() const { return graveyard_.size() - graveyardNext_; }
+
+private:
+    void Bury(GameObject* root);
+    void FreeGraveyard(size_t count);
+    std::vector<GameObject*> graveyard_;  // children before their parents
+    size_t graveyardNext_ = 0;
+    int graveyardFromFrame_ = 0;
+    bool burying_ = false;  // a single load is taking its scenes down
+
     struct RoutineEntry {
         RoutineId id;
         Handle owner;

@@ -323,6 +323,54 @@ TEST_F(LifecycleTest, SingleLoadKeepsOnlyDontDestroyOnLoadAndWakesBuiltSceneToge
     EXPECT_EQ(Log::Count(LogLevel::Error), errors + 1);
 }
 
+TEST_F(LifecycleTest, ASingleLoadCallsTheOldSceneBackInItsFrameAndFreesItOverTheFramesAfter) {
+    static int freed;
+    freed = 0;
+    struct Counted : Component {
+        RS_COMPONENT(Counted)
+    public:
+        ~Counted() override { ++freed; }
+    };
+    SceneManager::Register("Fresh", [](Scene&) { GameObject::Create("fresh"); });
+    // Three objects a tree, one counted component each: more than one frame's freeing.
+    const int trees = static_cast<int>(Runtime::kFreedPerFrame) / 2;
+    std::vector<Ref<GameObject>> old;
+    for (int i = 0; i < trees; ++i) {
+        GameObject* root = GameObject::Create("old");
+        GameObject* child = GameObject::Create("child", root->transform());
+        GameObject* leaf = GameObject::Create("leaf", child->transform());
+        for (GameObject* g : {root, child, leaf}) {
+            g->AddComponent<Counted>();
+            old.push_back(g);
+        }
+        if (i == 0) leaf->AddComponent<Recorder>()->id = "leaf";
+    }
+    rt.Frame(kDt);
+    Take();
+
+    SceneManager::LoadScene("Fresh");
+    rt.Frame(kDt);  // the load frame: every callback, nothing freed, nothing reachable
+    const auto calls = Take();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()), (std::vector<std::string>{"leaf.OnDisable", "leaf.OnDestroy"}));
+    EXPECT_EQ(freed, 0);
+    for (const Ref<GameObject>& g : old) EXPECT_EQ(g.get(), nullptr);
+    EXPECT_EQ(GameObject::Find("old"), nullptr);
+    EXPECT_EQ(GameObject::Find("leaf"), nullptr);
+    EXPECT_TRUE(FindObjectsOfType<Counted>(true).empty());
+    EXPECT_NE(GameObject::Find("fresh"), nullptr);
+    EXPECT_EQ(rt.unfreedCount(), static_cast<size_t>(3 * trees));
+
+    rt.Frame(kDt);  // the new scene's first frame (its Starts) is spared too
+    EXPECT_EQ(freed, 0);
+    rt.Frame(kDt);
+    EXPECT_EQ(freed, static_cast<int>(Runtime::kFreedPerFrame));
+    rt.Frame(kDt);
+    EXPECT_EQ(freed, 3 * trees);
+    EXPECT_EQ(rt.unfreedCount(), 0u);
+    EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(LifecycleTest, DestroyingAChildLeavesTheParentAndMassDestroyKeepsRootsConsistent) {
     GameObject* parent = GameObject::Create("p");
     GameObject* a = GameObject::Create("a", parent->transform());
