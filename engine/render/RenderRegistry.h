@@ -1,9 +1,10 @@
 #pragma once
 // Live lists of the components the renderer draws (renderers, cameras, lights, particles, text),
 // kept by OnEnable/OnDisable and the destructor so a frame never scans the whole scene.
-// Order is enabling order with swap-removal; the renderer sorts what it draws, so the order
+// Order is enabling order (removal keeps it); the renderer sorts what it draws, so the order
 // only matters for ties.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace engine::detail {
@@ -16,13 +17,21 @@ public:
         return list;
     }
     static void Add(T* c) {
-        auto& l = List();
-        if (std::find(l.begin(), l.end(), c) == l.end()) l.push_back(c);
+        if (Members().insert(c).second) List().push_back(c);
     }
+    // A renderer is taken off when disabled and again (for nothing, usually) when freed: the
+    // member set answers that second call without a pass over the list.
     static void Remove(T* c) {
+        if (!Members().erase(c)) return;
         auto& l = List();
         auto it = std::find(l.begin(), l.end(), c);
         if (it != l.end()) l.erase(it);  // keeps enabling order (lists are short or rarely change)
+    }
+
+private:
+    static std::unordered_set<T*>& Members() {
+        static std::unordered_set<T*> members;
+        return members;
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 namespace engine {
 
@@ -111,7 +113,23 @@ Text::Layout Text::LayoutAt(float size, float width, float height) const {
     return L;
 }
 
-Text::Layout Text::CurrentLayout() const {
+namespace {
+
+struct KeyHash {
+    template <class K>
+    size_t operator()(const K& k) const {
+        size_t h = std::hash<std::string>{}(k.text);
+        auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+        mix(std::hash<const void*>{}(k.font));
+        for (float f : {k.fontSize, k.width, k.height, k.minSize, k.maxSize, k.lineSpacing}) mix(std::hash<float>{}(f));
+        mix(static_cast<size_t>(k.modes));
+        return h;
+    }
+};
+
+}  // namespace
+
+const Text::Layout& Text::CurrentLayout() const {
     RectTransform* rt = rectTransform();
     UIRect r = rt ? rt->rect() : UIRect{};
     float w = horizontalOverflow == HorizontalWrapMode::Wrap ? r.width() : -1.f;
@@ -126,7 +144,22 @@ Text::Layout Text::CurrentLayout() const {
                  lineSpacing,
                  (resizeTextForBestFit ? 1 : 0) | (verticalOverflow == VerticalWrapMode::Overflow ? 2 : 0)};
     if (cached_ && key == cacheKey_) return cache_;
-    cache_ = FreshLayout(w, h);
+    // The font is held weakly: a layout of a font that is gone is never served to another one
+    // that took its address.
+    struct Shared {
+        std::weak_ptr<Font> font;
+        Layout layout;
+    };
+    static std::unordered_map<CacheKey, Shared, KeyHash> shared;
+    const std::shared_ptr<Font> owner = font ? font : Font::Default(true);
+    auto it = shared.find(key);
+    if (it != shared.end() && !it->second.font.expired() && it->second.font.lock() == owner) {
+        cache_ = it->second.layout;
+    } else {
+        cache_ = FreshLayout(w, h);
+        if (shared.size() >= kSharedLayouts) shared.clear();
+        shared[key] = {owner, cache_};
+    }
     cacheKey_ = std::move(key);
     cached_ = true;
     return cache_;
@@ -168,7 +201,7 @@ void Text::Populate(UIMesh& out) const {
     RectTransform* rt = rectTransform();
     if (!f || !rt) return;
     UIRect r = rt->rect();
-    Layout L = CurrentLayout();
+    const Layout& L = CurrentLayout();
     float k = L.size / f->bakedPixelHeight();
     glm::vec2 a = AnchorFraction(alignment);
     glm::vec4 col = color * tint_;

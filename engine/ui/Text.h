@@ -44,8 +44,8 @@ public:
     };
     // Lines of `text` at `size` within `width` (< 0: no wrapping).
     Layout LayoutAt(float size, float width, float height) const;
-    // What Populate draws, for the current rectangle.
-    Layout CurrentLayout() const;
+    // What Populate draws, for the current rectangle (valid until the next call on this label).
+    const Layout& CurrentLayout() const;
     // Natural size at fontSize, without wrapping.
     float preferredWidth() const;
     float preferredHeight() const;
@@ -58,7 +58,10 @@ public:
 private:
     Layout FreshLayout(float width, float height) const;
     // CurrentLayout of the last call, reused while nothing it depends on changed (labels are
-    // re-laid out every frame; wrapping measures many trial lines).
+    // re-laid out every frame; wrapping measures many trial lines). Layouts are also kept for
+    // the process by key (up to kSharedLayouts, then the table starts afresh): every load of a
+    // scene builds the same labels, and its first frame would lay them all out again.
+    static constexpr size_t kSharedLayouts = 2048;
     struct CacheKey {
         std::string text;
         const Font* font = nullptr;

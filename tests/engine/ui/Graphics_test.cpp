@@ -258,6 +258,52 @@ TEST_F(GraphicsTest, TextMeasuresWrapsAndAligns) {
     EXPECT_NEAR(hi.y - lo.y, 40 * 0.5f * 0.75f, 5.f);  // cap height of 40 units at scale 0.5
 }
 
+TEST_F(GraphicsTest, ALabelLaysOutItsOwnTextAndFontWhateverEarlierLabelsLaidOut) {
+    // Labels of a reloaded scene meet the layouts kept from the last one: each must still get
+    // the lines of its own text, rectangle and font.
+    auto label = [&](const std::string& text, std::shared_ptr<Font> font) {
+        GameObject* go = CreateUIObject("label", canvas->transform());
+        GetRect(go)->SetPlacement({0.5f, 0.5f}, {0, 0}, {300, 400});
+        auto* t = go->AddComponent<Text>();
+        t->fontSize = 40;
+        t->text = text;
+        t->font = std::move(font);
+        return t;
+    };
+    using Lines = std::vector<std::pair<std::u32string, float>>;
+    auto pairs = [](const std::vector<Text::Line>& in) {
+        Lines out;
+        for (const Text::Line& l : in) out.push_back({l.chars, l.width});
+        return out;
+    };
+    auto lines = [&](const Text* t) { return pairs(t->CurrentLayout().lines); };
+    const std::string words = "tap to board the bus";
+    Text* first = label(words, nullptr);
+    ASSERT_NE(first->ResolvedFont(), nullptr) << "DejaVu Sans Bold is needed (fonts-dejavu-core)";
+    const Lines bold = lines(first);
+    ASSERT_GT(bold.size(), 1u);  // wrapped at 300
+    EXPECT_EQ(bold, pairs(first->LayoutAt(40, 300, 400).lines));
+    Destroy(first->gameObject());
+    Frame();
+
+    // The same label again (a reload): the same lines.
+    EXPECT_EQ(lines(label(words, nullptr)), bold);
+    // Other text, or the same in a narrower box: their own lines.
+    Text* other = label(words, nullptr);
+    other->text = "full";
+    EXPECT_EQ(lines(other), (Lines{{U"full", other->MeasureRun(U"full", 40)}}));
+    Text* narrow = label(words, nullptr);
+    GetRect(narrow->gameObject())->SetPlacement({0.5f, 0.5f}, {0, 0}, {150, 400});
+    EXPECT_EQ(lines(narrow), pairs(narrow->LayoutAt(40, 150, 400).lines));
+    EXPECT_GT(lines(narrow).size(), bold.size());
+    // The same text in another face: measured with that face.
+    std::shared_ptr<Font> plain = Font::Load(Font::kPlainPath);
+    ASSERT_NE(plain, nullptr);
+    Text* thin = label(words, plain);
+    EXPECT_EQ(lines(thin), pairs(thin->LayoutAt(40, 300, 400).lines));
+    EXPECT_NE(lines(thin), bold);
+}
+
 TEST_F(GraphicsTest, PreserveAspectAndRoundedCornersInPixels) {
     Image* img = AddImage("icon", nullptr, {0.5f, 0.5f}, {0, 0}, {400, 200});
     img->sprite = UISprites::Get("Coin");  // square
