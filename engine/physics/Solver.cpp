@@ -1,9 +1,6 @@
 #include "engine/physics/Solver.h"
 
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace engine::physics_detail {
 
@@ -34,38 +31,10 @@ inline btScalar DeltaImpulse(btSolverBody& a, btSolverBody& b, const btSolverCon
     return deltaImpulse;
 }
 
-#if defined(__SSE2__)
-// btSolverBody::internalApplyImpulse four lanes at a time: per lane the same multiplications and
-// addition in the same order as the scalar code (v += ((n * invMass) * impulse) * linearFactor,
-// w += angular * (impulse * angularFactor)), so the same floats; the unused fourth lane keeps
-// its old value as the scalar code leaves it.
-inline __m128 KeepW(__m128 fresh, __m128 old) {
-    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-    return _mm_or_ps(_mm_and_ps(xyz, fresh), _mm_andnot_ps(xyz, old));
-}
-inline void ApplyTo(btSolverBody& body, const btVector3& normal, const btVector3& angular, btScalar impulse) {
-    if (!body.m_originalBody) return;
-    const __m128 imp = _mm_set1_ps(impulse);
-    const __m128 linear = _mm_mul_ps(_mm_loadu_ps(normal.m_floats), _mm_loadu_ps(body.internalGetInvMass().m_floats));
-    float* dv = body.internalGetDeltaLinearVelocity().m_floats;
-    float* dw = body.internalGetDeltaAngularVelocity().m_floats;
-    const __m128 oldV = _mm_loadu_ps(dv), oldW = _mm_loadu_ps(dw);
-    const __m128 v = _mm_add_ps(oldV, _mm_mul_ps(_mm_mul_ps(linear, imp), _mm_loadu_ps(body.m_linearFactor.m_floats)));
-    const __m128 w =
-        _mm_add_ps(oldW, _mm_mul_ps(_mm_loadu_ps(angular.m_floats), _mm_mul_ps(imp, _mm_loadu_ps(body.m_angularFactor.m_floats))));
-    _mm_storeu_ps(dv, KeepW(v, oldV));
-    _mm_storeu_ps(dw, KeepW(w, oldW));
-}
-inline void Apply(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, btScalar deltaImpulse) {
-    ApplyTo(a, c.m_contactNormal1, c.m_angularComponentA, deltaImpulse);
-    ApplyTo(b, c.m_contactNormal2, c.m_angularComponentB, deltaImpulse);
-}
-#else
 inline void Apply(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, btScalar deltaImpulse) {
     a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
     b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
 }
-#endif
 
 inline btScalar RowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     btScalar deltaImpulse = DeltaImpulse(a, b, c);
