@@ -213,19 +213,28 @@ void RunAutoplay(benchmark::State& state, int levels, bool split) {
 
 // The main scene reloaded at a level, as after every ended level: the load frame (the old scene
 // with its crowd taken down, the new one built) and the frame after it (the level's Start and the
-// first draw), each timed over `kReloads` reloads with the crowd fully placed before each. The two
-// frames are separate functions so that callgrind can count their instructions alone:
+// first draw), each timed over `kReloads` reloads with the crowd fully placed before each, and the
+// longest of the 40 frames after. The frames are separate functions so that callgrind can count
+// their instructions alone (noipa: identical bodies are not folded into one):
 //   valgrind --tool=callgrind --toggle-collect='*LoadFrame*' bench_game --benchmark_filter=LevelLoad/15
 constexpr int kReloads = 12;
 
-[[gnu::noinline]] double LoadFrame(GameSession& s) {
+[[gnu::noipa]] double LoadFrame(GameSession& s) {
     engine::SceneManager::LoadScene("Main");
     const auto t0 = std::chrono::steady_clock::now();
     s.Step();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-[[gnu::noinline]] double StartFrame(GameSession& s) {
+[[gnu::noipa]] double StartFrame(GameSession& s) {
+    const auto t0 = std::chrono::steady_clock::now();
+    s.Step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One of the 40 frames after it (the crowd placed, the rest of the route merged, the old scene
+// freed).
+[[gnu::noipa]] double FollowingFrame(GameSession& s) {
     const auto t0 = std::chrono::steady_clock::now();
     s.Step();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -253,11 +262,7 @@ void BM_LevelLoad(benchmark::State& state) {
             start.push_back(StartFrame(s));
             // The frames after it, while the crowd is being placed: the longest of them.
             double worst = 0;
-            for (int i = 0; i < 40; ++i) {
-                const auto t0 = std::chrono::steady_clock::now();
-                s.Step();
-                worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            }
+            for (int i = 0; i < 40; ++i) worst = std::max(worst, FollowingFrame(s));
             next.push_back(worst);
         }
         s.Finish();
