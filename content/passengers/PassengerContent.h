@@ -65,11 +65,12 @@ constexpr float kSqueezeGentlePaceDrop = 0.6f;
 constexpr float kSqueezeHarshRateFrom = 0.9f;
 constexpr float kSqueezeHarshRateFull = 0.44f;
 constexpr float kSqueezeHarshPaceDrop = 0.25f;
-// The risk a level carries for a quick player: one in eight in the first group, rising to one in
-// four by the eighth, then staying (at one in three, once the boarded moved down the vehicle,
-// the late groups' levels fell under 60 % on the balance page by chance alone).
+// The risk a level carries for a quick player: one in eight in the first group, rising to 22 %
+// by the eighth, then staying (at one in three, once the boarded moved down the vehicle, the
+// late groups' levels fell under 60 % on the balance page by chance alone; at one in four they
+// were won 68-70 % over 40 seeds).
 constexpr float kSqueezeRiskFirst = 0.12f;
-constexpr float kSqueezeRiskLast = 0.24f;
+constexpr float kSqueezeRiskLast = 0.22f;
 constexpr int kSqueezeRampGroups = 7;
 // What a bus's share of the squeeze does to that player (fitted on the balance page: 2.6 % at
 // the gentle end, 32 % at the harsh end).
