@@ -55,6 +55,12 @@ constexpr float kMoveAlongArrive = 0.2f;  // units
 constexpr float kStrandedS = 2.f;
 constexpr float kStrandedReach = 1.5f;
 constexpr int kStrandedCompany = 2;
+// Walkers in company are stranded too when something solid other than a passenger (a vehicle's
+// body or rails, the waiting area's walls) stands between them and their target, more than
+// kBlockedShortOf units short of it: a knot pushed out past the stop's wall against the
+// vehicle's front presses on into them. Nearer than that is a doorway's edge.
+constexpr float kBlockedShortOf = 1.f;
+constexpr float kEyeHeight = 0.5f;  // units above the walker's position the way is looked along
 }  // namespace
 
 std::string People::skinId() const { return skin ? skin->id : std::string(); }
@@ -247,9 +253,27 @@ void People::RejoinIfStranded() {
         if (!o || o == this || o->insideVehicle || !o->m_CanMove) continue;
         glm::vec3 od = o->transform()->position() - me;
         od.y = 0.f;
-        if (glm::length2(od) < kStrandedReach * kStrandedReach && ++company >= kStrandedCompany) return;
+        if (glm::length2(od) < kStrandedReach * kStrandedReach && ++company >= kStrandedCompany) break;
     }
-    RejoinCrowd("was stranded on its own");
+    if (company < kStrandedCompany) {
+        RejoinCrowd("was stranded on its own");
+        return;
+    }
+    if (WayBlocked()) RejoinCrowd("was stuck behind a wall or a vehicle");
+}
+
+bool People::WayBlocked() const {
+    const float gap = GapToTarget();
+    if (gap <= kBlockedShortOf) return false;
+    glm::vec3 way = targetPos - transform()->position();
+    way.y = 0.f;
+    const glm::vec3 eye = transform()->position() + glm::vec3(0.f, kEyeHeight, 0.f);
+    // The crowd waits on this walker's own layer, so the look passes through it.
+    const int mask = Physics::kDefaultRaycastLayers & ~(1 << gameObject()->layer);
+    RaycastHit hit;
+    if (!Physics::Raycast(eye, glm::normalize(way), &hit, gap - kBlockedShortOf, mask, QueryTriggerInteraction::Ignore))
+        return false;
+    return hit.collider && !hit.collider->gameObject()->GetComponent<People>();
 }
 
 void People::MoveAlong() {

@@ -119,8 +119,10 @@ private:
     bool switchedDoor_ = false;  // gave up on a door: only the new one's trigger gives it a seat
     // A walker on its own that has made no headway towards its target for kStrandedS (at full
     // pace) is caught where no one else is (on a rail's line, beside a raised deck): it rejoins
-    // the crowd. Packed walkers at a filling doorway are never alone, so they stay.
+    // the crowd. Packed walkers at a filling doorway are never alone, so they stay, unless
+    // something solid stands in their way (a knot pressed against a wall or a vehicle's front).
     void RejoinIfStranded();
+    bool WayBlocked() const;
     NoHeadway strandWait_;
     float GapToTarget() const;     // horizontal, units
     float PacedDeltaTime() const;  // this frame's seconds times the boarding pace

@@ -20,6 +20,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/save/Prefs.h"
 #include "engine/ui/Selectable.h"
@@ -30,6 +31,7 @@
 #include "passengers/People.h"
 #include "passengers/PeopleSpawner.h"
 #include "sdk/Sundrel.h"
+#include "vehicles/Door.h"
 #include "vehicles/VehicleMovement.h"
 #include "vehicles/VehicleSpawner.h"
 
@@ -260,6 +262,36 @@ TEST_F(Winnable, APassengerOutOfEveryVehiclesReachRejoinsTheCrowd) {
         EXPECT_GT(lost->transform()->position().y, 0.f);
         EXPECT_LT(glm::distance(lost->transform()->position(), stop), 4.f) << "not back at the waiting area";
         PlayCarefully(0.9f, 9000, [] {});
+        EXPECT_TRUE(GameController::IsLevelCompleted());
+        EXPECT_TRUE(Waiting().empty()) << Waiting().size() << " passengers left behind";
+    }
+}
+
+// A knot of waiting passengers pushed out ahead of the bus at the stop, along its lane: walking
+// in, they press against the waiting area's wall or the bus's front, which stand between them and
+// the door they make for. Each gets nowhere, yet none is alone; they walk back to the waiting area
+// and in from there, and the level is won with everyone aboard.
+TEST_F(Winnable, AKnotPushedAheadOfTheBusStillBoards) {
+    for (int level : {1, 20}) {  // one bus that holds the whole crowd; the long buses of a Bonus level
+        SCOPED_TRACE("level " + std::to_string(level));
+        TearDown();
+        SetUp();
+        StartLevel(level);
+        ASSERT_TRUE(WaitStopped());
+        vehicles::VehicleMovement* v = bus();
+        std::vector<passengers::People*> crowd = Waiting();
+        ASSERT_GT(crowd.size(), 8u);
+        // The front of the vehicle's solid parts, its rails too (it drives towards -x).
+        float front = 1e9f;
+        for (engine::Collider* c : v->gameObject()->GetComponentsInChildren<engine::Collider>())
+            if (!c->isTrigger()) front = std::min(front, c->bounds().min().x);
+        const glm::vec3 door = v->GetClosestDoor(v->transform()->position())->pos();
+        ASSERT_LT(front, door.x - 1.5f);
+        size_t k = 0;
+        for (float dx : {0.35f, 0.85f})
+            for (float z : {door.z - 0.2f, door.z - 0.7f, door.z - 1.2f})
+                crowd[k++]->transform()->SetPosition({front - dx, door.y, z});
+        PlayCarefully(0.9f, 20000, [] {});
         EXPECT_TRUE(GameController::IsLevelCompleted());
         EXPECT_TRUE(Waiting().empty()) << Waiting().size() << " passengers left behind";
     }
