@@ -263,10 +263,10 @@ void People::RejoinIfStranded() {
 }
 
 bool People::WayBlocked() const {
-    const float gap = GapToTarget();
-    if (gap <= kBlockedShortOf) return false;
     glm::vec3 way = targetPos - transform()->position();
     way.y = 0.f;
+    const float gap = glm::length(way);
+    if (gap <= kBlockedShortOf) return false;
     const glm::vec3 eye = transform()->position() + glm::vec3(0.f, kEyeHeight, 0.f);
     // The crowd waits on this walker's own layer, so the look passes through it.
     const int mask = Physics::kDefaultRaycastLayers & ~(1 << gameObject()->layer);
