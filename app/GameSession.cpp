@@ -263,7 +263,7 @@ bool GameSession::Start(std::string& error) {
     if (opt_.autoplay && opt_.autoplayMode == "random") {
         fuzz_ = std::make_unique<InputFuzz>(opt_.seed);
     } else if (opt_.autoplay) {
-        autoplay_ = std::make_unique<Autoplay>(opt_.seed, sc.rewardedAvailable);
+        autoplay_ = std::make_unique<Autoplay>(opt_.autoplaySeed.value_or(opt_.seed), sc.rewardedAvailable);
         autoplay_->minFill = opt_.fillMin;
         autoplay_->maxFill = opt_.fillMax;
         autoplay_->reactionS = opt_.reactionS;

@@ -120,6 +120,13 @@ const std::vector<Flag>& Flags() {
         {"--autoplay-reaction-sd", "S",
          "with --autoplay-reaction: that time varies from release to release with this standard deviation (seconds)",
          Number<float>(&Options::reactionSdS, 0.f, 5.f, "seconds from 0 to 5")},
+        {"--autoplay-seed", "N", "with --autoplay: seed of the built-in player's own timings (default: --seed)",
+         [](Options& o, const std::string& v) -> std::string {
+             uint64_t n = 0;
+             if (!ParseNumber(v, n)) return "needs a whole number >= 0, got \"" + v + "\"";
+             o.autoplaySeed = n;
+             return "";
+         }},
         {"--autoplay-share", "", "with --autoplay: each vehicle takes at least its share of the crowd",
          Switch(&Options::fillShare)},
         {"--start-level", "N", "a fresh save starts at level N, the earlier levels won",
@@ -251,7 +258,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     }
     if (o.levels > 0 && !o.autoplay) r.error = "--levels only makes sense with --autoplay";
     if (r.error.empty() && !o.autoplay &&
-        (o.fillShare || o.stopOnWin || o.reactionS > 0.f || o.reactionSdS > 0.f || o.fillMin != Options{}.fillMin || o.fillMax != Options{}.fillMax))
+        (o.fillShare || o.stopOnWin || o.autoplaySeed || o.reactionS > 0.f || o.reactionSdS > 0.f || o.fillMin != Options{}.fillMin || o.fillMax != Options{}.fillMax))
         r.error = "the --autoplay-... flags only make sense with --autoplay";
     if (r.error.empty() && o.reactionSdS > 0.f && !(o.reactionS > 0.f))
         r.error = "--autoplay-reaction-sd needs a reaction time: give --autoplay-reaction S above 0";

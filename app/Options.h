@@ -38,6 +38,9 @@ struct Options {
     // Autoplay policy (the balance lab plays the same levels with different players).
     float fillMin = 0.8f, fillMax = 1.03f;  // target fill range per vehicle (share of capacity)
     float reactionS = 0.f;    // seconds between deciding to let go and letting go
+    // The player's own generator (its reaction times): unset follows --seed. A second hand on the
+    // same levels plays them with other timings while the game draws the same.
+    std::optional<uint64_t> autoplaySeed;
     float reactionSdS = 0.f;  // spread of that time, one release to the next (seconds)
     bool fillShare = false;   // each vehicle takes at least its share of the waiting crowd
     int startLevel = 0;       // > 0: a fresh save starts at this level, earlier ones won

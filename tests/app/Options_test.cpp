@@ -35,13 +35,15 @@ TEST(Options, GoodFlags) {
     EXPECT_FALSE(Parse({}).options.rewarded.has_value()) << "unset means: on in a window, off headless";
 
     auto p = Parse({"--autoplay", "--autoplay-fill", "0.85:0.97", "--autoplay-reaction=0.25", "--autoplay-reaction-sd", "0.08", "--autoplay-share",
-                    "--start-level", "13", "--vehicle", "Boat", "--stop-on-win"});
+                    "--autoplay-seed", "41", "--start-level", "13", "--vehicle", "Boat", "--stop-on-win"});
     ASSERT_EQ(p.error, "");
     EXPECT_FLOAT_EQ(p.options.fillMin, 0.85f);
     EXPECT_FLOAT_EQ(p.options.fillMax, 0.97f);
     EXPECT_FLOAT_EQ(p.options.reactionS, 0.25f);
     EXPECT_FLOAT_EQ(p.options.reactionSdS, 0.08f);
     EXPECT_TRUE(p.options.fillShare);
+    EXPECT_EQ(p.options.autoplaySeed, 41u);
+    EXPECT_FALSE(Parse({"--autoplay"}).options.autoplaySeed.has_value()) << "unset follows --seed";
     EXPECT_EQ(p.options.startLevel, 13);
     EXPECT_EQ(p.options.vehicle, VehicleType::Boat);
     EXPECT_TRUE(p.options.stopOnWin);
@@ -60,6 +62,7 @@ TEST(Options, WrongFlagsAreRejectedWithAMessage) {
         {"--autoplay", "--autoplay-fill", "0:0.5"},    {"--autoplay", "--autoplay-fill", "a:b"},
         {"--autoplay", "--autoplay-reaction", "-1"},   {"--autoplay", "--autoplay-share=1"},
         {"--autoplay-share"},                          {"--start-level", "0"},
+        {"--autoplay-seed", "3"},                      {"--autoplay", "--autoplay-seed", "-2"},
         {"--autoplay", "--autoplay-reaction-sd", "0.1"},  // a spread with no reaction time to spread
         {"--autoplay-reaction", "0.2", "--autoplay-reaction-sd", "0.1"},  // no --autoplay
         {"--vehicle", "Car"},                          {"--vehicle", "bus"},

@@ -11,7 +11,7 @@ import sys
 script, binary, out = sys.argv[1:4]
 shutil.rmtree(out, ignore_errors=True)
 r = subprocess.run(["/usr/bin/python3", script, "--seeds", "2", "--levels", "6", "--attempts", "2",
-                    "--jobs", "2", "--binary", binary, "--out", out], capture_output=True, text=True)
+                    "--hands", "2", "--jobs", "2", "--binary", binary, "--out", out], capture_output=True, text=True)
 failures = []
 
 
@@ -52,6 +52,13 @@ attempts = json.load(open(os.path.join(out, "attempts.json"))) if os.path.exists
 check({(a["policy"], a["level"]) for a in attempts} == {(p, l) for p in ("perfect", "human") for l in range(1, 7)},
       "an attempt for every policy and level")
 check(all(1 <= a["attempt"] <= 2 for a in attempts), "at most --attempts attempts per level")
+# The quick human plays each seed with two hands, the perfect player (no spread) with one.
+hands = {(a["policy"], a["hand"]) for a in attempts}
+check(hands == {("perfect", 0), ("human", 0), ("human", 1)}, f"hands per policy: {sorted(hands)}")
+human = [a for a in attempts if a["policy"] == "human" and a["attempt"] == 1 and a["level"] > 1]
+releases = {h: [d["hold_s"] for a in sorted(human, key=lambda a: (a["seed"], a["level"])) if a["hand"] == h
+                for d in a["departures"]] for h in (0, 1)}
+check(releases[0] != releases[1], "the second hand let go at the same moments as the first")
 deps = [d for a in attempts for d in a["departures"]]
 check(deps and all({"vehicle", "capacity", "at_release", "at_shut", "at_departure", "hold_s", "rating"} <= d.keys()
                    for d in deps), "departure fields")
