@@ -57,6 +57,78 @@ bool OrderedPairCache::VisitOrder(std::vector<int>& out) {
     return true;
 }
 
+void OrderedPairCache::Count(const btBroadphaseProxy* p, int delta) {
+    if (!counting_) return;
+    const int id = p->m_uniqueId;
+    if (id < 0 || id >= kMaxCountedId) {
+        counting_ = false;
+        pairsOf_.clear();
+        pairsOf_.shrink_to_fit();
+        return;
+    }
+    if (static_cast<size_t>(id) >= pairsOf_.size()) pairsOf_.resize(std::max<size_t>(static_cast<size_t>(id) + 1, pairsOf_.size() * 2), 0);
+    pairsOf_[static_cast<size_t>(id)] += delta;
+}
+
+int OrderedPairCache::PairsOf(const btBroadphaseProxy* p) const {
+    if (!counting_) return -1;
+    const int id = p->m_uniqueId;
+    if (id < 0) return -1;
+    return static_cast<size_t>(id) < pairsOf_.size() ? pairsOf_[static_cast<size_t>(id)] : 0;
+}
+
+btBroadphasePair* OrderedPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
+    const int before = getNumOverlappingPairs();
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
+    if (getNumOverlappingPairs() != before) {
+        Count(proxy0, 1);
+        Count(proxy1, 1);
+    }
+    return pair;
+}
+
+void* OrderedPairCache::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1,
+                                              btDispatcher* dispatcher) {
+    const int before = getNumOverlappingPairs();
+    void* info = btHashedOverlappingPairCache::removeOverlappingPair(proxy0, proxy1, dispatcher);
+    if (getNumOverlappingPairs() != before) {
+        Count(proxy0, -1);
+        Count(proxy1, -1);
+    }
+    return info;
+}
+
+// Bullet's walk (a removed pair's slot takes the last pair, which is looked at next), ended
+// once the proxy has no pair left.
+void OrderedPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    int left = PairsOf(proxy);
+    if (left < 0) return btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    btBroadphasePairArray& pa = getOverlappingPairArray();
+    for (int i = 0; left > 0 && i < pa.size();) {
+        btBroadphasePair& p = pa[i];
+        if (p.m_pProxy0 == proxy || p.m_pProxy1 == proxy) {
+            removeOverlappingPair(p.m_pProxy0, p.m_pProxy1, dispatcher);
+            --left;
+        } else {
+            ++i;
+        }
+    }
+}
+
+// The proxy's pairs lose their algorithms (and so their manifolds), in array order as Bullet's.
+void OrderedPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    int left = PairsOf(proxy);
+    if (left < 0) return btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+    btBroadphasePairArray& pa = getOverlappingPairArray();
+    for (int i = 0; left > 0 && i < pa.size(); ++i) {
+        btBroadphasePair& p = pa[i];
+        if (p.m_pProxy0 == proxy || p.m_pProxy1 == proxy) {
+            cleanOverlappingPair(p, dispatcher);
+            --left;
+        }
+    }
+}
+
 void OrderedPairCache::processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher,
                                                   const btDispatcherInfo& info) {
     static thread_local std::vector<int> order;

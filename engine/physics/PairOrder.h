@@ -5,6 +5,13 @@
 // whole array with a comparison quicksort to get there. This cache reaches the same order with a
 // radix sort of packed keys: the same pairs in the same order, so the same contacts and the same
 // play, in a fraction of the time.
+//
+// It also counts each proxy's pairs, so that taking a proxy out (every removal and rebuild of a
+// body) does not walk the whole pair array, twice, to find pairs it does not have: a level start
+// takes hundreds of bodies out and puts them back among thousands of pairs. A proxy with pairs
+// has them removed by the same walk as Bullet's (ascending position, the last pair moved into a
+// freed slot looked at again), stopped once its last pair is gone, so the array ends as it does
+// with Bullet's cache.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -23,8 +30,22 @@ public:
     // the keys do not fit 64 bits (Bullet's own sort is used then).
     bool VisitOrder(std::vector<int>& out);
 
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
+    void* removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1, btDispatcher* dispatcher) override;
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+
+    // How many pairs hold the proxy (-1: not counted; Bullet's walks are used then).
+    int PairsOf(const btBroadphaseProxy* proxy) const;
+
 private:
     std::vector<uint64_t> keys_, scratch_;
+    // Pairs per proxy, by unique id (dense: ids count up from 1 in each broadphase). Off for good
+    // once a proxy's id does not fit (negative or past kMaxCountedId).
+    static constexpr int kMaxCountedId = 1 << 24;
+    std::vector<int> pairsOf_;
+    bool counting_ = true;
+    void Count(const btBroadphaseProxy* p, int delta);
 };
 
 // Whether worlds made from now on use this cache (on by default; tests compare with Bullet's).

@@ -55,6 +55,11 @@ struct ColliderRec {
 bool& PassApartPairsEnabled();
 long long& PassedApartPairs();
 
+// Whether a scene load takes the going scene's colliders out without rebuilding their bodies
+// around what is left and purges their pairs in one pass (on by default; tests compare with
+// each collider leaving as at any other time).
+bool& QuickUnloadEnabled();
+
 enum class Kind : uint8_t { Dynamic, Kinematic, Static, Trigger };
 
 // One Bullet collision object: a Rigidbody's body, a static solid collider, or a trigger.
@@ -180,8 +185,13 @@ struct PhysicsWorld::Impl {
     long long steps = 0;
     double lastMs = 0;
     bool profiling = false;
-    // Between SceneUnloading and SceneUnloaded: the Bullet world is about to be rebuilt.
+    // Between SceneUnloading and SceneUnloaded: the Bullet world is about to be rebuilt. The old
+    // scene's colliders leave without their bodies being rebuilt around what is left (the
+    // rebuilds wait for SceneUnloaded, which makes them for kept bodies only), and their contact
+    // pairs are purged in one pass there (`discardedIds`, in the order they left).
     bool discarding = false;
+    std::vector<uint64_t> discardedIds;
+    void PurgeDiscardedPairs();
     PhysicsWorld::PhaseTimes phases;
 
     // Structure.

@@ -15,6 +15,10 @@ bool& PassApartPairsEnabled() {
     static bool on = true;
     return on;
 }
+bool& QuickUnloadEnabled() {
+    static bool on = true;
+    return on;
+}
 long long& PassedApartPairs() {
     static long long n = 0;
     return n;
@@ -334,6 +338,8 @@ void PhysicsWorld::EndOfFrame() {
     if (!m.pendingExits.empty()) m.DeliverPendingExits();
 }
 
+static void FlushRebuilds(PhysicsWorld::Impl& m, bool evenWhileDiscarding = false);
+
 // A single scene load: a fresh Bullet world, the kept objects re-added in creation order.
 // The scene's bodies are about to leave one by one, and the Bullet world is rebuilt after them.
 // Each removal would pass over every overlapping pair, twice (hundreds of bodies in a pile: a
@@ -349,6 +355,8 @@ void PhysicsWorld::SceneUnloading() {
 
 void PhysicsWorld::SceneUnloaded() {
     Impl& m = *impl_;
+    m.PurgeDiscardedPairs();
+    FlushRebuilds(m, true);  // kept bodies that lost or gained parts while the scene went
     m.discarding = false;
     for (BodyRec* b : m.bodies) m.RemoveFromWorld(b, false);
     m.DestroyBulletWorld();
@@ -680,8 +688,10 @@ void PhysicsWorld::Impl::ReassignAll() {
 }
 
 // Rebuilds every body whose structure changed, in id order. (A rebuild marks no other body.)
-static void FlushRebuilds(PhysicsWorld::Impl& m) {
-    if (m.rebuildQueue.empty()) return;
+// While a scene goes, the rebuilds wait for SceneUnloaded: the going scene's bodies are taken
+// apart collider by collider, and rebuilding each around what is left is wasted.
+static void FlushRebuilds(PhysicsWorld::Impl& m, bool evenWhileDiscarding) {
+    if (m.rebuildQueue.empty() || (m.discarding && QuickUnloadEnabled() && !evenWhileDiscarding)) return;
     std::vector<BodyRec*> queue;
     queue.swap(m.rebuildQueue);
     std::sort(queue.begin(), queue.end(), [](const BodyRec* x, const BodyRec* y) { return x->id < y->id; });
@@ -727,10 +737,17 @@ void PhysicsWorld::Impl::PurgePairs(ColliderRec* r) {
 void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
     ColliderRec* r = c->rec_.p;
     if (!r) return;
-    PurgePairs(r);
+    const bool quick = discarding && QuickUnloadEnabled();
+    if (quick)
+        discardedIds.push_back(r->id);
+    else
+        PurgePairs(r);
     if (BodyRec* body = r->body) {
         DetachPart(r);
-        Rebuild(body);  // before the part's shape is freed
+        if (quick)
+            RemoveFromWorld(body);  // nothing may use the part's shape; rebuilt at SceneUnloaded if kept
+        else
+            Rebuild(body);  // before the part's shape is freed
     }
     DestroyOwn(r);
     auto at = std::lower_bound(colliders.begin(), colliders.end(), r->id,
@@ -738,6 +755,52 @@ void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
     if (at != colliders.end() && *at == r) colliders.erase(at);
     c->rec_.p = nullptr;
     delete r;
+}
+
+// PurgePairs for every collider that left while the scene went, in one pass: the same exits in
+// the same order (by the order the colliders left, then by pair), the same pairs dropped.
+void PhysicsWorld::Impl::PurgeDiscardedPairs() {
+    if (discardedIds.empty()) return;
+    struct Left {
+        uint64_t id;
+        size_t order;
+    };
+    std::vector<Left> left;
+    left.reserve(discardedIds.size());
+    for (size_t i = 0; i < discardedIds.size(); ++i) left.push_back({discardedIds[i], i});
+    std::sort(left.begin(), left.end(), [](const Left& x, const Left& y) { return x.id < y.id || (x.id == y.id && x.order < y.order); });
+    // The first time each id left (an id can leave, come back and leave again).
+    left.erase(std::unique(left.begin(), left.end(), [](const Left& x, const Left& y) { return x.id == y.id; }),
+               left.end());
+    constexpr size_t kStays = static_cast<size_t>(-1);
+    auto orderOf = [&](uint64_t id) {
+        auto it = std::lower_bound(left.begin(), left.end(), id, [](const Left& x, uint64_t v) { return x.id < v; });
+        return it != left.end() && it->id == id ? it->order : kStays;
+    };
+    struct Owed {
+        size_t order;
+        TrigPair pair;
+    };
+    std::vector<Owed> owed;
+    size_t w = 0;
+    for (size_t i = 0; i < trigBefore.size(); ++i) {
+        const TrigPair& p = trigBefore[i];
+        const size_t o = std::min(orderOf(p.a), orderOf(p.b));
+        if (o == kStays) {
+            trigBefore[w++] = p;
+            continue;
+        }
+        if (p.entered) owed.push_back({o, p});
+    }
+    std::stable_sort(owed.begin(), owed.end(), [](const Owed& x, const Owed& y) { return x.order < y.order; });
+    for (const Owed& e : owed) {
+        const TrigPair& p = e.pair;
+        pendingExits.push_back(
+            Event{EventType::TriggerExit, p.ca->handle(), p.cb->handle(), p.ca, p.cb, 0, 0, glm::vec3(0.f)});
+    }
+    trigBefore.resize(w);
+    std::erase_if(solidBefore, [&](const TrigPair& p) { return orderOf(p.a) != kStays || orderOf(p.b) != kStays; });
+    discardedIds.clear();
 }
 
 void PhysicsWorld::Impl::ForgetCollider(Collider* c) {
@@ -819,6 +882,8 @@ void PhysicsWorld::Impl::RemoveRigidbody(Rigidbody* rb) {
     std::sort(moving.begin(), moving.end(),
               [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
     for (ColliderRec* r : moving) {
+        // A going scene's collider leaves right after its body: it needs no home of its own.
+        if (discarding && QuickUnloadEnabled() && r->col->gameObject()->IsDestroyed()) continue;
         Reassign(r);
         if (r->own) MarkRebuild(r->own);
     }

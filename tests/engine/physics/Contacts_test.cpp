@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "PhysicsFixture.h"
+#include "engine/physics/PhysicsInternal.h"
 
 using namespace engine;
 using physics_test::PhysicsTest;
@@ -412,4 +413,87 @@ TEST_F(ContactsTest, ShapeChangesAtRunTime) {
     ball->GetComponent<SphereCollider>()->SetRadius(1.f);
     EXPECT_EQ(ball->GetComponent<Collider>()->attachedRigidbody(), ball->GetComponent<Rigidbody>());
     EXPECT_NEAR(ball->GetComponent<Collider>()->bounds().extents.x, 1.f, 1e-5f);
+}
+
+namespace {
+// Two kept trigger zones and a kept ball on a kept floor, with a scene's walkers and a two-box cart
+// standing in the zones and against the ball; the scene then goes with a load. What the zones
+// hear as it goes, in order, and where the ball is a second later.
+struct AfterTheLoad {
+    std::vector<std::string> exits;
+    glm::vec3 ball{0.f};
+    int bodies = 0;
+};
+AfterTheLoad TakeTheCrowdAway(bool quick) {
+    physics_detail::QuickUnloadEnabled() = quick;
+    AfterTheLoad out;
+    {
+        Runtime rt;
+        SceneManager::Register("ZoneCrowd", [](Scene&) {
+            for (int i = 0; i < 8; ++i) {
+                auto* go = GameObject::Create("walker" + std::to_string(i));
+                go->transform()->SetPosition({-1.2f + 0.35f * static_cast<float>(i), 0.6f, 0.3f * static_cast<float>(i % 3)});
+                go->AddComponent<CapsuleCollider>(0.15f, 1.2f);
+                go->AddComponent<Rigidbody>()->SetUseGravity(false);
+            }
+            auto* cart = GameObject::Create("cart");
+            cart->transform()->SetPosition({0.2f, 0.5f, -0.6f});
+            for (float dx : {-0.3f, 0.3f}) {
+                auto* part = GameObject::Create(dx < 0 ? "cartL" : "cartR", cart->transform());
+                part->transform()->SetLocalPosition({dx, 0, 0});
+                part->AddComponent<BoxCollider>(glm::vec3(0.5f, 0.5f, 0.5f));
+            }
+            cart->AddComponent<Rigidbody>()->SetUseGravity(false);
+            // The first walkers go last (under a later root): the order colliders leave in is not
+            // the order of their ids.
+            auto* group = GameObject::Create("group");
+            for (int i = 0; i < 4; ++i)
+                GameObject::Find("walker" + std::to_string(i))->transform()->SetParent(group->transform(), true);
+        });
+        SceneManager::Register("ZoneBare", [](Scene&) {});
+        SceneManager::LoadSceneNow("ZoneCrowd");
+        for (const auto& [name, x] : {std::pair{"zoneA", -0.6f}, std::pair{"zoneB", 0.6f}}) {
+            auto* zone = GameObject::Create(name);
+            zone->transform()->SetPosition({x, 0.5f, 0});
+            zone->AddComponent<BoxCollider>(glm::vec3(1.6f, 2.f, 3.f))->SetIsTrigger(true);
+            zone->AddComponent<Listener>();
+            DontDestroyOnLoad(zone);
+        }
+        auto* floor = GameObject::Create("floor");
+        floor->transform()->SetPosition({0, -0.5f, 0});
+        floor->AddComponent<BoxCollider>(glm::vec3(20, 1, 20));
+        DontDestroyOnLoad(floor);
+        auto* ball = GameObject::Create("ball");
+        ball->transform()->SetPosition({0.9f, 0.5f, 0.45f});
+        ball->AddComponent<SphereCollider>(0.5f);
+        ball->AddComponent<Rigidbody>();
+        DontDestroyOnLoad(ball);
+        for (int i = 0; i < 5; ++i) rt.Frame(1.f / 60.f);
+        g_log.clear();
+        SceneManager::LoadScene("ZoneBare");
+        for (int i = 0; i < 60; ++i) rt.Frame(1.f / 60.f);
+        for (const std::string& e : Take())
+            if (e.find(".Exit(") != std::string::npos) out.exits.push_back(e);
+        out.ball = ball->transform()->position();
+        out.bodies = PhysicsWorld::Get()->bodyCount();
+    }
+    physics_detail::QuickUnloadEnabled() = true;
+    return out;
+}
+}  // namespace
+
+// A scene load takes the going scene's colliders out without rebuilding their bodies and purges
+// their pairs in one pass: the kept zones hear the very exits, in the same order, the kept ball
+// ends bit for bit where it ends when each collider leaves as at any other time.
+TEST(SceneLoadContacts, QuickUnloadLeavesWhatIsKeptAsBefore) {
+    const AfterTheLoad quick = TakeTheCrowdAway(true);
+    const AfterTheLoad slow = TakeTheCrowdAway(false);
+    EXPECT_EQ(quick.exits, slow.exits);
+    EXPECT_GE(quick.exits.size(), 10u);  // most walkers and both cart boxes stood in a zone
+    EXPECT_EQ(quick.exits.front(), "zoneA.Exit(walker4)");  // in the order they left
+    EXPECT_EQ(quick.ball.x, slow.ball.x);
+    EXPECT_EQ(quick.ball.y, slow.ball.y);
+    EXPECT_EQ(quick.ball.z, slow.ball.z);
+    EXPECT_EQ(quick.bodies, 4);  // the zones, the floor and the ball
+    EXPECT_EQ(slow.bodies, 4);
 }

@@ -120,6 +120,68 @@ TEST(PairOrder, VisitsPairsAsBulletsCacheDoes) {
 }
 
 namespace {
+std::vector<Visit> PairArray(btOverlappingPairCache& cache) {
+    std::vector<Visit> out;
+    btBroadphasePairArray& pa = cache.getOverlappingPairArray();
+    for (int i = 0; i < pa.size(); ++i) out.emplace_back(pa[i].m_pProxy0->getUid(), pa[i].m_pProxy1->getUid());
+    return out;
+}
+}  // namespace
+
+// Taking proxies out (each one's pairs found from its count, not by walking every pair) leaves the
+// pair array in the very order Bullet's cache leaves it, slot for slot, through rounds of boxes
+// moved, taken out and put in; and each proxy's count is its number of pairs.
+TEST(PairOrder, TakingProxiesOutLeavesThePairArrayAsBulletsCacheDoes) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btHashedOverlappingPairCache bulletCache;
+    OrderedPairCache ours;
+    PairScene a(&bulletCache), b(&ours);
+    a.Fill(300, 0, 11, &dispatcher);
+    b.Fill(300, 0, 11, &dispatcher);
+    ASSERT_EQ(PairArray(ours), PairArray(bulletCache));
+    ASSERT_GT(ours.getNumOverlappingPairs(), 150);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> at(-6.f, 6.f), size(0.2f, 1.5f);
+    int removedWithPairs = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = 0; k < 6; ++k) {
+            const size_t i = rng() % a.proxies.size();
+            if (!a.proxies[i]) {
+                // Put a box back where the slot was emptied.
+                btVector3 c(at(rng), at(rng) * 0.3f, at(rng)), h(size(rng), size(rng), size(rng));
+                a.proxies[i] = a.broadphase.createProxy(c - h, c + h, 0, nullptr, 1, -1, &dispatcher);
+                b.proxies[i] = b.broadphase.createProxy(c - h, c + h, 0, nullptr, 1, -1, &dispatcher);
+            } else if (rng() % 2) {
+                btVector3 c(at(rng), at(rng) * 0.3f, at(rng)), h(size(rng), size(rng), size(rng));
+                a.broadphase.setAabb(a.proxies[i], c - h, c + h, &dispatcher);
+                b.broadphase.setAabb(b.proxies[i], c - h, c + h, &dispatcher);
+            } else {
+                removedWithPairs += ours.PairsOf(b.proxies[i]) > 0;
+                // As a world does: the pairs' algorithms first, then the pairs with the proxy.
+                bulletCache.cleanProxyFromPairs(a.proxies[i], &dispatcher);
+                ours.cleanProxyFromPairs(b.proxies[i], &dispatcher);
+                a.broadphase.destroyProxy(a.proxies[i], &dispatcher);
+                b.broadphase.destroyProxy(b.proxies[i], &dispatcher);
+                a.proxies[i] = b.proxies[i] = nullptr;
+            }
+            ASSERT_EQ(PairArray(ours), PairArray(bulletCache));
+        }
+        a.broadphase.calculateOverlappingPairs(&dispatcher);
+        b.broadphase.calculateOverlappingPairs(&dispatcher);
+        ASSERT_EQ(PairArray(ours), PairArray(bulletCache));
+        for (btBroadphaseProxy* p : b.proxies) {
+            if (!p) continue;
+            int n = 0;
+            for (const Visit& v : PairArray(ours)) n += v.first == p->getUid() || v.second == p->getUid();
+            ASSERT_EQ(ours.PairsOf(p), n);
+        }
+    }
+    EXPECT_GT(removedWithPairs, 20);
+}
+
+namespace {
 
 // Upright walkers and tumbling bodies packed together, pushing through two trigger volumes into
 // the corner of two walls: the positions after three seconds, made with either cache.
