@@ -28,8 +28,10 @@ namespace {
 constexpr int kReactionFrames = 30;
 // Frames of boarding history the player judges the flow by.
 constexpr size_t kRateWindow = 10;
-// Frames of holding without anyone boarding after which the player lets go (1.5 s).
-constexpr int kStallFrames = 90;
+// Frames of holding without anyone boarding after which the player lets go (2.5 s): longer
+// than the game takes to send a walker stranded on its own back to the crowd (2 s without
+// headway), so a player who waits for it sees it walk in anew.
+constexpr int kStallFrames = 150;
 // Units: the nearest one waiting suddenly this much farther off has rejoined the crowd.
 constexpr float kRejoinedFarther = 2.f;
 // Units the waiting crowd must close in on the vehicle, all told, over that time to count as

@@ -20,6 +20,7 @@
 #include "vehicles/VehicleMovement.h"
 #include "vehicles/VehicleSpawner.h"
 #include "passengers/GameLink.h"
+#include "content/vehicles/VehicleContent.h"
 
 using namespace engine;
 using vehicles::Door;
@@ -136,6 +137,7 @@ void People::Update() {
         hasToClickAgain = false;
         wayPointIdx = -1;
         hasSeatPos = false;
+        throughDoorway_ = false;
         doorWait_.Reset();
         strandWait_.Reset();
     }
@@ -229,13 +231,27 @@ float People::GapToTarget() const {
 float People::PacedDeltaTime() const { return Time::deltaTime() * (spawner ? spawner->BoardingPace() : 1.f); }
 
 void People::TryAnotherDoorIfStuck(VehicleMovement* serving) {
-    if (!serving || serving->openDoors.size() < 2) return;
+    if (!serving || serving->openDoors.empty()) return;
     if (doorWait_.Step(GapToTarget(), PacedDeltaTime(), kHeadway) < kStuckS) return;
     // The door it was making for (or, having been given a seat, the one it stands at).
     const glm::vec3 me = transform()->position();
     Door* blocked = currentDoor ? currentDoor.get() : serving->GetClosestDoor(me);
-    Door* other = serving->GetClosestDoor(me, blocked);
     doorWait_.Reset();
+    if (serving->openDoors.size() < 2) {
+        // Only a jam while the vehicle still has room: a squeezed doorway is held back on
+        // purpose, and the release timing at the end of a fill depends on it.
+        if (!hasSeatPos || !blocked || (spawner && spawner->BoardingPace() < 1.f)) return;
+        throughDoorway_ = !throughDoorway_;
+        const glm::vec3 seat = serving->GetCloseSeatPos(me);
+        glm::vec3 in = seat - blocked->pos();
+        in.y = 0.f;
+        const float depth = glm::length(in);
+        const glm::vec3 doorway = depth > 1e-4f ? blocked->pos() + in * (std::min(content::kDoorTriggerOut, depth) / depth)
+                                                : blocked->pos();
+        targetPos = AtOwnHeight(throughDoorway_ ? doorway : seat);
+        return;
+    }
+    Door* other = serving->GetClosestDoor(me, blocked);
     if (!other) return;
     currentDoor = other;
     switchedDoor_ = true;
@@ -409,6 +425,7 @@ void People::ResetBools() {
     doorWait_.Reset();
     strandWait_.Reset();
     switchedDoor_ = false;
+    throughDoorway_ = false;
     currentDoor = nullptr;
     hasSeatPos = false;
     insideVehicle = false;

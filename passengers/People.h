@@ -106,6 +106,8 @@ private:
     void MoveToPos();
     // A walker pressed against a doorway that the boarded ones have filled (or against an arch
     // of others jammed in it) makes no headway: after a while it heads for another open door.
+    // At a vehicle's only door it aims for the doorway's middle instead (and back at its seat
+    // the next time), so the arch's feet slide off the door's edges.
     void TryAnotherDoorIfStuck(vehicles::VehicleMovement* serving);
     // How long a walker has come no nearer its target (by more than a step of headway).
     struct NoHeadway {
@@ -117,6 +119,7 @@ private:
     };
     NoHeadway doorWait_;  // towards the door it makes for
     bool switchedDoor_ = false;  // gave up on a door: only the new one's trigger gives it a seat
+    bool throughDoorway_ = false;  // making for the middle of its only door's opening
     // A walker on its own that has made no headway towards its target for kStrandedS (at full
     // pace) is caught where no one else is (on a rail's line, beside a raised deck): it rejoins
     // the crowd. Packed walkers at a filling doorway are never alone, so they stay, unless

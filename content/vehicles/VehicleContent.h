@@ -21,6 +21,9 @@ bool RegisterVehicleContent(std::string& error);
 // Registers the templates under "Vehicles/..." only (once per process; tests use it alone).
 void RegisterVehicleTemplates();
 inline constexpr const char* kVehicleTuningAsset = "Data/VehicleTuning";
+// A door's trigger stands this far outside its wall (units): whoever touches it is in front of
+// the doorway.
+inline constexpr float kDoorTriggerOut = 0.55f;
 // Adds the "VehicleSpawner" object to the scene being built, with its template lists and the
 // tuning asset (built-in values when the asset is absent, as in tests).
 void BuildVehicles(engine::Scene& scene);

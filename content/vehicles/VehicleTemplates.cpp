@@ -295,7 +295,7 @@ engine::GameObject* BuildVehicleTemplate(const VehicleShape& s) {
             door->openPos = {dx + kDoorWidth * 0.95f, floorY + (H - 0.1f) / 2.f, zNear + kWall * 1.2f};
         }
         GameObject* trig = Trigger("DoorTrigger" + std::to_string(i), doorTriggers->transform(),
-                                   {dx, floorY + 0.6f, zNear + 0.55f}, {kDoorWidth, 1.2f, 0.9f}, "Door");
+                                   {dx, floorY + 0.6f, zNear + content::kDoorTriggerOut}, {kDoorWidth, 1.2f, 0.9f}, "Door");
         trig->layer = content::kBoardingLayer;
         trig->SetActive(false);  // shown while the doors are open
         door->triggerTf = trig->transform();

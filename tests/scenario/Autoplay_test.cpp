@@ -142,6 +142,8 @@ struct SeatsLeftFree {
     uint64_t seed;
     bool human;
     bool wins = true;  // else only: not lost with passengers left outside free seats
+    int attempt = 1;   // the attempt at the level that was lost (the ones before it replay first)
+    uint64_t hand = 0;  // the player's own seed (--autoplay-seed), 0: the game's
 };
 class EveryoneReachesASeat : public testing::TestWithParam<SeatsLeftFree> {};
 
@@ -149,7 +151,9 @@ TEST_P(EveryoneReachesASeat, AndTheLevelIsWon) {
     const SeatsLeftFree& c = GetParam();
     Options o = Headless(c.seed);
     o.autoplay = true;
-    o.levels = 1;
+    o.levels = c.attempt;
+    if (c.hand) o.autoplaySeed = c.hand;
+    o.stopOnWin = true;
     o.startLevel = c.level;
     if (c.human) {
         o.reactionS = 0.25f;
@@ -167,8 +171,9 @@ TEST_P(EveryoneReachesASeat, AndTheLevelIsWon) {
     }
     s.Finish();
     const auto& levels = s.report().levels();
-    ASSERT_EQ(levels.size(), 1u);
-    const LevelRecord& l = levels[0];
+    ASSERT_EQ(levels.size(), static_cast<size_t>(c.attempt));
+    const LevelRecord& l = levels.back();
+    ASSERT_EQ(l.level, c.level);
     if (c.wins) {
         EXPECT_EQ(l.result, "won") << "cause " << l.cause << ", left " << l.left << ", free seats " << l.freeSeats;
     }
@@ -198,7 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
         SeatsLeftFree{"AtAnOpenLeafsEnd", 19, 17, true, false},
         // One pushed down beside a bus on a Bonus level sank slowly and was caught below the
         // ground only after the last doors had shut (7 seats free).
-        SeatsLeftFree{"SankBesideTheBus", 20, 37, false}),
+        SeatsLeftFree{"SankBesideTheBus", 20, 37, false},
+        // The second attempt at a boat level: walkers pressing in from both sides of the small
+        // boat's only door stood on its two edges, the next ones leant on them and on each other,
+        // and the arch held for good (16 left, 25 seats free). Those at its only door who get no
+        // nearer make for the middle of the doorway for a while, and the arch gives way.
+        SeatsLeftFree{"ArchInTheOnlyDoorway", 37, 30, true, true, 2},
+        // The last one waiting for the last bus of a Bridge level, stuck alone beside the bus,
+        // was sent back to the crowd a moment after the player had given up on it and let go (1
+        // left, 24 seats free). The player waits longer than the game takes to send it back.
+        SeatsLeftFree{"BackFromStranded", 19, 6, true, true, 3, 2000012}),
     [](const testing::TestParamInfo<SeatsLeftFree>& i) { return std::string(i.param.name); });
 
 // A perfect player on train levels where everyone used to be able to board (or leave) but some
