@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/core/Workers.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/save/Prefs.h"
@@ -191,6 +193,13 @@ bool GameSession::Start(std::string& error) {
         };
     } else {
         economy::MultiplyCoinButton::Clock = [] { return std::chrono::system_clock::now(); };
+    }
+
+    // The physics step's threads: play is the same with any count, only the speed differs.
+    if (opt_.threads) {
+        engine::Workers::Shared().SetThreadCount(*opt_.threads);
+    } else if (!std::getenv("RS_THREADS")) {
+        engine::Workers::Shared().SetThreadCount(opt_.headless ? 1 : 0);
     }
 
     engine::PlatformConfig pc;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -14,6 +15,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Workers.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -222,6 +224,28 @@ void BM_Crowd300WithTriggers_Ratio(benchmark::State& state) {
     state.counters["ratio"] = ours / bare;
 }
 BENCHMARK(BM_Crowd300WithTriggers_Ratio)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The crowd scene through our layer with the narrowphase spread over 1, 2 and 4 threads: wall
+// time per step, and the process's CPU time per step (all threads), so the gain and its cost show.
+void BM_Crowd300WithTriggers_Threads(benchmark::State& state) {
+    engine::Workers& workers = engine::Workers::Shared();
+    const int before = workers.threadCount();
+    workers.SetThreadCount(static_cast<int>(state.range(0)));
+    double cpu = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const std::clock_t c0 = std::clock();
+        Result r = RunOurs(true);
+        cpu += static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+        state.SetIterationTime(r.msPerStep / 1000.0);
+        ++n;
+    }
+    state.counters["threads"] = workers.threadCount();
+    // The set-up of each run is in it too (the same in every row).
+    state.counters["cpu_ms_per_step"] = cpu * 1000.0 / n / (kWarmSteps + kTimedSteps);
+    workers.SetThreadCount(before);
+}
+BENCHMARK(BM_Crowd300WithTriggers_Threads)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The game's own hot case: 300 passengers (mass 0, rotation frozen) riding in a vehicle that has
 // no body and moves 0.1 m per frame; every step teleports every rider by the vehicle's move.

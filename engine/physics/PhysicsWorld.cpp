@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/physics/Narrowphase.h"
 #include "engine/physics/PairOrder.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/Solver.h"
@@ -97,6 +98,8 @@ btScalar BreakingThreshold(const btCollisionObject* o) {
     return r->breakingThreshold;
 }
 
+}  // namespace
+
 // The broadphase keeps a pair while its fattened tree volumes overlap and drops it only a slice
 // of the pairs a step, so about a third of the pairs at a packed stop are farther apart than any
 // contact. Each object's own box is grown by gContactBreakingThreshold, so when those boxes are
@@ -106,25 +109,29 @@ btScalar BreakingThreshold(const btCollisionObject* o) {
 // has made its algorithm (which makes the manifold: the manifolds' order, which breaks ties in
 // the solver's order, stays Bullet's); compound pairs, whose child algorithms come and go with
 // the children's boxes, and every other pair go through Bullet's own callback.
-void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+bool physics_detail::PassOverApart(btBroadphasePair& pair) {
     const btBroadphaseProxy* p0 = pair.m_pProxy0;
     const btBroadphaseProxy* p1 = pair.m_pProxy1;
-    if (pair.m_algorithm && !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
-        auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
-        auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
-        bool empty = !o0->getCollisionShape()->isCompound() && !o1->getCollisionShape()->isCompound() &&
-                     std::min(BreakingThreshold(o0), BreakingThreshold(o1)) <= 2 * gContactBreakingThreshold;
-        if (empty) {
-            static btManifoldArray manifolds;
-            manifolds.resize(0);
-            pair.m_algorithm->getAllContactManifolds(manifolds);
-            for (int i = 0; i < manifolds.size() && empty; ++i) empty = manifolds[i]->getNumContacts() == 0;
-        }
-        if (empty) {
-            ++PassedApartPairs();
-            return;
-        }
-    }
+    if (!pair.m_algorithm || TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax))
+        return false;
+    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    if (o0->getCollisionShape()->isCompound() || o1->getCollisionShape()->isCompound() ||
+        std::min(BreakingThreshold(o0), BreakingThreshold(o1)) > 2 * gContactBreakingThreshold)
+        return false;
+    static btManifoldArray manifolds;  // the stepping thread's only
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+        if (manifolds[i]->getNumContacts() != 0) return false;
+    ++PassedApartPairs();
+    return true;
+}
+
+namespace {
+
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    if (PassOverApart(pair)) return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
@@ -249,7 +256,7 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
     // element) serves every world of this layer: a scene load then makes no new pools. Every
     // manifold and algorithm is back in them once the old world and dispatcher are gone.
     if (!config) config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher = std::make_unique<StepDispatcher>(config.get(), PassApartPairsEnabled());
     triggerFastPath = std::make_unique<TriggerFastPath>(*dispatcher, *config);
     if (PassApartPairsEnabled()) dispatcher->setNearCallback(&NearCallback);
     if (OrderedPairCacheEnabled())

@@ -1,10 +1,17 @@
 #include "engine/physics/TriggerOverlap.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <typeinfo>
+
+#include "engine/core/Workers.h"
+#include "engine/physics/Narrowphase.h"
 
 namespace engine::physics_detail {
 
@@ -23,9 +30,38 @@ double*& TriggerFastPathTimer() {
     return t;
 }
 
-TriggerFastPathStats& TriggerFastPathCounters() {
-    static TriggerFastPathStats s;
-    return s;
+namespace {
+
+// Each thread counts in its own slot (the narrowphase runs on workers too); a read sums them. The
+// slots outlive their threads, so nothing counted is lost when the pool is resized.
+std::mutex& SlotsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::deque<TriggerFastPathStats>& Slots() {
+    static std::deque<TriggerFastPathStats> slots;
+    return slots;
+}
+TriggerFastPathStats& ThreadCounters() {
+    thread_local TriggerFastPathStats* slot = [] {
+        std::lock_guard<std::mutex> lock(SlotsMutex());
+        return &Slots().emplace_back();
+    }();
+    return *slot;
+}
+
+}  // namespace
+
+TriggerFastPathStats TriggerFastPathCounters() {
+    std::lock_guard<std::mutex> lock(SlotsMutex());
+    TriggerFastPathStats sum;
+    for (const TriggerFastPathStats& s : Slots()) {
+        sum.exact += s.exact;
+        sum.fallback += s.fallback;
+        sum.solidExact += s.solidExact;
+        sum.solidFallback += s.solidFallback;
+    }
+    return sum;
 }
 
 namespace {
@@ -227,23 +263,36 @@ public:
 
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                           const btDispatcherInfo& info, btManifoldResult* result) override {
-        if (double* timer = TriggerFastPathTimer(); timer && trigger_) {
-            const auto t0 = std::chrono::steady_clock::now();
-            Process(w0, w1, info, result);
-            *timer += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            return;
-        }
-        Process(w0, w1, info, result);
+        Timed(w0, w1, info, result, false);
+    }
+
+    // On a worker: only with the pair's manifold made, and never making the fallback.
+    bool RunsAlone() const { return manifold_ && (trigger_ || fallback_); }
+    bool ProcessAlone(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                      const btDispatcherInfo& info, btManifoldResult* result) {
+        return Timed(w0, w1, info, result, true);
     }
 
 private:
-    void Process(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
-                 btManifoldResult* result) {
+    bool Timed(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
+               btManifoldResult* result, bool alone) {
+        // The profile's clock is the stepping thread's own (pairs run on workers are not in it).
+        if (double* timer = TriggerFastPathTimer(); timer && trigger_ && !Workers::OnWorker()) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool done = Process(w0, w1, info, result, alone);
+            *timer += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            return done;
+        }
+        return Process(w0, w1, info, result, alone);
+    }
+
+    // alone: on a worker; returns false, having changed nothing, where the fallback would be made.
+    bool Process(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
+                 btManifoldResult* result, bool alone) {
         if (!manifold_) {
             manifold_ = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
             ownManifold_ = true;
         }
-        result->setPersistentManifold(manifold_);
         const bool boxFirst = w0->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
         const btCollisionObjectWrapper* bw = boxFirst ? w0 : w1;
         const btCollisionObjectWrapper* cw = boxFirst ? w1 : w0;
@@ -258,7 +307,9 @@ private:
         // but the small differences it makes decide races at the crossing (a walker struck by a
         // car or not: 6 of 200 perfect plays of one crossroad level lost with exact edges).
         if (hit && !trigger_ && (hit->coreOverlap || !hit->onFace)) hit.reset();
-        auto& counters = TriggerFastPathCounters();
+        if (!hit && !fallback_ && alone) return false;
+        result->setPersistentManifold(manifold_);
+        TriggerFastPathStats& counters = ThreadCounters();
         if (!hit) {
             (trigger_ ? counters.fallback : counters.solidFallback)++;
             if (!fallback_) {
@@ -285,6 +336,7 @@ private:
             }
         }
         if (ownManifold_) result->refreshContactPoints();
+        return true;
     }
 
 public:
@@ -319,6 +371,21 @@ struct BoxCapsuleCreateFunc final : btCollisionAlgorithmCreateFunc {
 };
 
 }  // namespace
+
+bool RunsAlone(btCollisionAlgorithm* algorithm) {
+    if (typeid(*algorithm) == typeid(BoxCapsuleAlgorithm)) return static_cast<BoxCapsuleAlgorithm*>(algorithm)->RunsAlone();
+    if (typeid(*algorithm) == typeid(btConvexConvexAlgorithm))
+        return static_cast<btConvexConvexAlgorithm*>(algorithm)->getManifold() != nullptr;
+    return false;
+}
+
+bool ProcessAlone(btCollisionAlgorithm* algorithm, const btCollisionObjectWrapper* w0,
+                  const btCollisionObjectWrapper* w1, const btDispatcherInfo& info, btManifoldResult* result) {
+    if (typeid(*algorithm) == typeid(BoxCapsuleAlgorithm))
+        return static_cast<BoxCapsuleAlgorithm*>(algorithm)->ProcessAlone(w0, w1, info, result);
+    algorithm->processCollision(w0, w1, info, result);
+    return true;
+}
 
 TriggerFastPath::TriggerFastPath(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config) {
     auto bc = std::make_unique<BoxCapsuleCreateFunc>();

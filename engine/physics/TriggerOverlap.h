@@ -48,13 +48,14 @@ bool& SolidFastPathEnabled();
 // While set, the fast path adds its time here (ms); the physics profile reads it.
 double*& TriggerFastPathTimer();
 
-// Pair-steps the fast path answered and handed to Bullet since the process started.
+// Pair-steps the fast path answered and handed to Bullet since the process started, on every
+// thread (read between steps).
 struct TriggerFastPathStats {
     long long exact = 0;
     long long fallback = 0;
     long long solidExact = 0;
     long long solidFallback = 0;
 };
-TriggerFastPathStats& TriggerFastPathCounters();
+TriggerFastPathStats TriggerFastPathCounters();
 
 }  // namespace engine::physics_detail

@@ -48,6 +48,9 @@ TEST(Options, GoodFlags) {
     EXPECT_EQ(p.options.vehicle, VehicleType::Boat);
     EXPECT_TRUE(p.options.stopOnWin);
     EXPECT_FALSE(Parse({}).options.vehicle.has_value());
+    EXPECT_EQ(Parse({"--threads", "4"}).options.threads, 4);
+    EXPECT_EQ(Parse({"--threads=0"}).options.threads, 0) << "0: from the hardware";
+    EXPECT_FALSE(Parse({}).options.threads.has_value()) << "unset: from the hardware in a window, one headless";
     EXPECT_NE(Usage().find("--autoplay-share"), std::string::npos);
 }
 
@@ -66,6 +69,7 @@ TEST(Options, WrongFlagsAreRejectedWithAMessage) {
         {"--autoplay", "--autoplay-reaction-sd", "0.1"},  // a spread with no reaction time to spread
         {"--autoplay-reaction", "0.2", "--autoplay-reaction-sd", "0.1"},  // no --autoplay
         {"--vehicle", "Car"},                          {"--vehicle", "bus"},
+        {"--threads", "-1"}, {"--threads", "65"}, {"--threads", "two"}, {"--threads"},
         // a value that is the next flag, empty values, outputs that cannot be written at exit
         {"--report", "--headless"}, {"--data-dir", "--autoplay"}, {"--scene", "-h"},
         {"--report", ""}, {"--scene", ""}, {"--cohort", ""}, {"--screenshot="},

@@ -13,6 +13,8 @@
 #include "app/GameSession.h"
 #include "session_player.h"
 #include "content/Content.h"
+#include "engine/core/Workers.h"
+#include "engine/physics/Narrowphase.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
@@ -232,4 +234,36 @@ TEST(RunReportScenario, PoliciesShowInTheCountsAtRelease) {
     EXPECT_GE(first(0.3f, 0.f, true).atDeparture, 24);
     // Half a second late at about a dozen boarding a second.
     EXPECT_GE(first(0.3f, 0.5f, false).atRelease, low.atRelease + 3);
+}
+
+// The physics step's threads change how fast a run goes, never what happens in it: a busy stop
+// played by the built-in player with one thread and with four gives the same report (levels,
+// results, counts at every departure, coins, frames), the frame timings aside.
+TEST(RunReportScenario, TheSameRunWithAnyThreadCount) {
+    auto play = [](int threads) {
+        Options o = Headless(3);
+        o.autoplay = true;
+        o.levels = 1;
+        o.startLevel = 15;  // a train stop: hundreds waiting, a packed carriage
+        o.threads = threads;
+        GameSession s(o, FreshDir("threads-" + std::to_string(threads)));
+        std::string error;
+        EXPECT_TRUE(s.Start(error)) << error;
+        const long long before = engine::physics_detail::ParallelNarrowphasePairs();
+        while (s.Step()) {
+        }
+        s.Finish();
+        nlohmann::json j = nlohmann::json::parse(s.report().ToJson(3, true));
+        j.erase("frame_ms");
+        j.erase("peak_rss_mb");
+        return std::make_pair(j, engine::physics_detail::ParallelNarrowphasePairs() - before);
+    };
+    const auto [one, serialPairs] = play(1);
+    const auto [four, spreadPairs] = play(4);
+    EXPECT_EQ(serialPairs, 0);
+    EXPECT_GT(spreadPairs, 100000) << "the pairs ran on the workers";
+    ASSERT_EQ(one["levels"].size(), 1u);
+    EXPECT_GT(one["frames"].get<long>(), 600);
+    EXPECT_EQ(one.dump(1), four.dump(1));
+    engine::Workers::Shared().SetThreadCount(1);
 }

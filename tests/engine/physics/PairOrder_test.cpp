@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "PhysicsFixture.h"
+#include "engine/core/Workers.h"
+#include "engine/physics/Narrowphase.h"
 #include "engine/physics/PairOrder.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/Solver.h"
@@ -185,10 +187,13 @@ namespace {
 
 // Upright walkers and tumbling bodies packed together, pushing through two trigger volumes into
 // the corner of two walls: the positions after three seconds, made with either cache.
-std::vector<glm::vec3> CrowdRun(bool ordered, bool passApart = true, bool inlineSolver = true) {
+std::vector<glm::vec3> CrowdRun(bool ordered, bool passApart = true, bool inlineSolver = true, int threads = 1,
+                                std::vector<glm::quat>* rotations = nullptr) {
     OrderedPairCacheEnabled() = ordered;
     PassApartPairsEnabled() = passApart;
     InlineSolverEnabled() = inlineSolver;
+    const int threadsBefore = Workers::Shared().threadCount();
+    Workers::Shared().SetThreadCount(threads);
     std::vector<glm::vec3> out;
     {
         Runtime rt;
@@ -229,8 +234,12 @@ std::vector<glm::vec3> CrowdRun(bool ordered, bool passApart = true, bool inline
             bodies.push_back(rb);
         }
         for (int f = 0; f < 180; ++f) rt.Frame(1.f / 60.f);
-        for (Rigidbody* rb : bodies) out.push_back(rb->transform()->position());
+        for (Rigidbody* rb : bodies) {
+            out.push_back(rb->transform()->position());
+            if (rotations) rotations->push_back(rb->transform()->rotation());
+        }
     }
+    Workers::Shared().SetThreadCount(threadsBefore);
     OrderedPairCacheEnabled() = true;
     PassApartPairsEnabled() = true;
     InlineSolverEnabled() = true;
@@ -281,5 +290,26 @@ TEST(PairOrder, InlineSolverMovesTheCrowdAsBulletsDoes) {
         EXPECT_EQ(inlined[i].x, bullet[i].x) << i;
         EXPECT_EQ(inlined[i].y, bullet[i].y) << i;
         EXPECT_EQ(inlined[i].z, bullet[i].z) << i;
+    }
+}
+
+// The narrowphase spread over worker threads: each pair's own points, the manifolds made in the
+// serial order, so the same world bit for bit with any thread count, carts and tumbling bodies
+// included (and the same again run to run with threads).
+TEST(PairOrder, ThreadsMoveTheCrowdAsOneThreadDoes) {
+    std::vector<glm::quat> serialTurns;
+    const std::vector<glm::vec3> serial = CrowdRun(true, true, true, 1, &serialTurns);
+    for (int threads : {2, 4, 4}) {
+        const long long before = ParallelNarrowphasePairs();
+        std::vector<glm::quat> turns;
+        const std::vector<glm::vec3> spread = CrowdRun(true, true, true, threads, &turns);
+        EXPECT_GT(ParallelNarrowphasePairs() - before, 10000) << threads << " threads: the pairs ran apart";
+        ASSERT_EQ(spread.size(), serial.size());
+        for (size_t i = 0; i < serial.size(); ++i) {
+            EXPECT_EQ(spread[i].x, serial[i].x) << threads << " threads, body " << i;
+            EXPECT_EQ(spread[i].y, serial[i].y) << threads << " threads, body " << i;
+            EXPECT_EQ(spread[i].z, serial[i].z) << threads << " threads, body " << i;
+            EXPECT_EQ(turns[i], serialTurns[i]) << threads << " threads, body " << i;
+        }
     }
 }

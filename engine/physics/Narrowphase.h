@@ -1,0 +1,51 @@
+#pragma once
+// Internal to engine/physics: the narrowphase with the pairs' own work spread over the worker
+// pool. Each pair's algorithm writes only the pair's own manifold and reads poses nothing changes
+// during the narrowphase, so most pairs can run on any thread. What cannot (making an algorithm,
+// a manifold or a child algorithm, anything compound: the pools and the dispatcher's manifold list
+// are not thread-safe, and the order manifolds are made in breaks ties in the solver) runs first,
+// on the stepping thread, in Bullet's own pair order; the rest then run in parallel. Every pair
+// ends the step with the same points as in the serial loop, so play is the same bit for bit
+// whatever the thread count. With one thread it is Bullet's own loop.
+#include <btBulletDynamicsCommon.h>
+
+#include <vector>
+
+namespace engine::physics_detail {
+
+class StepDispatcher final : public btCollisionDispatcher {
+public:
+    // passApart: pass over pairs too far apart for any contact (the near callback's test).
+    StepDispatcher(btCollisionConfiguration* config, bool passApart);
+
+    void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
+                                   btDispatcher* dispatcher) override;
+
+    // Runs one pair's algorithm (a slice on a worker, or the serial retry).
+    void ProcessDeferred(int begin, int end, const btDispatcherInfo& info);
+
+private:
+    // The serial part for one pair, in Bullet's order; true when its algorithm was left for the
+    // parallel part.
+    bool Prepare(btBroadphasePair& pair, const btDispatcherInfo& info);
+
+    bool passApart_;
+    std::vector<btBroadphasePair*> deferred_;
+    std::vector<unsigned char> retry_;  // 1: the pair needed something only the stepping thread may do
+};
+
+// Whether worlds made from now on spread the narrowphase over the worker pool (on by default;
+// tests compare with Bullet's serial loop). With one worker thread the serial loop runs anyway.
+bool& ParallelNarrowphaseEnabled();
+// Pair-steps run in the parallel part since the process started (for tests and benchmarks).
+long long& ParallelNarrowphasePairs();
+
+// Whether the pair's own algorithm may run on a worker: it touches only its own manifold, which
+// already exists, and would make nothing (TriggerOverlap.cpp and Narrowphase.cpp).
+bool RunsAlone(btCollisionAlgorithm* algorithm);
+// Runs such an algorithm; false, having changed nothing, when it turns out to need something
+// only the stepping thread may do (the box/capsule pair's Bullet fallback made on first need).
+bool ProcessAlone(btCollisionAlgorithm* algorithm, const btCollisionObjectWrapper* w0,
+                  const btCollisionObjectWrapper* w1, const btDispatcherInfo& info, btManifoldResult* result);
+
+}  // namespace engine::physics_detail
