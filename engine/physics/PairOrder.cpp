@@ -78,33 +78,38 @@ int OrderedPairCache::PairsOf(const btBroadphaseProxy* p) const {
 }
 
 btBroadphasePair* OrderedPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
-    const int before = getNumOverlappingPairs();
+    const int before = btHashedOverlappingPairCache::getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
-    if (getNumOverlappingPairs() != before) {
+    if (btHashedOverlappingPairCache::getNumOverlappingPairs() != before) {
         Count(proxy0, 1);
         Count(proxy1, 1);
+        ++changes_;
     }
     return pair;
 }
 
 void* OrderedPairCache::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1,
                                               btDispatcher* dispatcher) {
-    const int before = getNumOverlappingPairs();
+    const int before = btHashedOverlappingPairCache::getNumOverlappingPairs();
     void* info = btHashedOverlappingPairCache::removeOverlappingPair(proxy0, proxy1, dispatcher);
-    if (getNumOverlappingPairs() != before) {
+    if (btHashedOverlappingPairCache::getNumOverlappingPairs() != before) {
         Count(proxy0, -1);
         Count(proxy1, -1);
+        ++changes_;
     }
     return info;
 }
 
-// Bullet's walk (a removed pair's slot takes the last pair, which is looked at next), ended
-// once the proxy has no pair left.
+// Bullet's walk (a removed pair's slot takes the last pair, which is looked at next), begun at the
+// proxy's first pair when the walk that just cleaned its pairs found it (nothing before it matches
+// or moves), ended once the proxy has no pair left.
 void OrderedPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
     int left = PairsOf(proxy);
     if (left < 0) return btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
-    btBroadphasePairArray& pa = getOverlappingPairArray();
-    for (int i = 0; left > 0 && i < pa.size();) {
+    if (left == 0) return;
+    btBroadphasePairArray& pa = btHashedOverlappingPairCache::getOverlappingPairArray();
+    int i = cleaned_.proxy == proxy && cleaned_.changes == changes_ ? cleaned_.first : 0;
+    while (left > 0 && i < pa.size()) {
         btBroadphasePair& p = pa[i];
         if (p.m_pProxy0 == proxy || p.m_pProxy1 == proxy) {
             removeOverlappingPair(p.m_pProxy0, p.m_pProxy1, dispatcher);
@@ -116,17 +121,22 @@ void OrderedPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* 
 }
 
 // The proxy's pairs lose their algorithms (and so their manifolds), in array order as Bullet's.
+// A world removing an object cleans its pairs and then removes them: where the first one is is
+// kept for that.
 void OrderedPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
     int left = PairsOf(proxy);
     if (left < 0) return btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
-    btBroadphasePairArray& pa = getOverlappingPairArray();
+    btBroadphasePairArray& pa = btHashedOverlappingPairCache::getOverlappingPairArray();
+    int first = -1;
     for (int i = 0; left > 0 && i < pa.size(); ++i) {
         btBroadphasePair& p = pa[i];
         if (p.m_pProxy0 == proxy || p.m_pProxy1 == proxy) {
+            if (first < 0) first = i;
             cleanOverlappingPair(p, dispatcher);
             --left;
         }
     }
+    cleaned_ = {proxy, changes_, std::max(first, 0)};
 }
 
 void OrderedPairCache::processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher,

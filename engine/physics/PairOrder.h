@@ -10,8 +10,9 @@
 // body) does not walk the whole pair array, twice, to find pairs it does not have: a level start
 // takes hundreds of bodies out and puts them back among thousands of pairs. A proxy with pairs
 // has them removed by the same walk as Bullet's (ascending position, the last pair moved into a
-// freed slot looked at again), stopped once its last pair is gone, so the array ends as it does
-// with Bullet's cache.
+// freed slot looked at again), begun at its first pair when the walk that cleaned its pairs just
+// before found it, and stopped once its last pair is gone, so the array ends as it does with
+// Bullet's cache.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -46,6 +47,14 @@ private:
     std::vector<int> pairsOf_;
     bool counting_ = true;
     void Count(const btBroadphaseProxy* p, int delta);
+    // The last proxy whose pairs were cleaned, where its first pair was, and the array's
+    // changes (pairs added or removed) by then: its removal starts there while nothing changed.
+    struct Cleaned {
+        const btBroadphaseProxy* proxy = nullptr;
+        uint64_t changes = 0;
+        int first = 0;
+    } cleaned_;
+    uint64_t changes_ = 0;
 };
 
 // Whether worlds made from now on use this cache (on by default; tests compare with Bullet's).

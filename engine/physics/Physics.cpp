@@ -45,6 +45,9 @@ bool LayersCollide(int a, int b) {
     if (!ValidLayer(a) || !ValidLayer(b)) return true;
     return (Layers().collides[static_cast<size_t>(a)] >> b) & 1u;
 }
+const uint32_t* LayerMatrix() {
+    return Layers().collides.data();
+}
 uint32_t FilterEpoch() {
     return Layers().epoch;
 }

@@ -62,6 +62,10 @@ bool PassOverApart(btBroadphasePair& pair);
 // each collider leaving as at any other time).
 bool& QuickUnloadEnabled();
 
+// Whether worlds made from now on note each moving body's place in Bullet's list of them, so
+// that a removal does not search the list (on by default; tests compare with Bullet's search).
+bool& ListedPlacesEnabled();
+
 enum class Kind : uint8_t { Dynamic, Kinematic, Static, Trigger };
 
 // One Bullet collision object: a Rigidbody's body, a static solid collider, or a trigger.
@@ -79,6 +83,10 @@ struct BodyRec {
     uint64_t version = 0;
     int layer = 0;
     bool inWorld = false;
+    // Where the body is in Bullet's list of moving bodies while in the world (kNotListed: a static
+    // body, never there; kUnknown: look it up), so that taking it out needs no search of the list.
+    static constexpr int kUnknown = -1, kNotListed = -2;
+    int listedAt = kUnknown;
     bool rebuild = true;        // set through Impl::MarkRebuild (new records are marked when inserted)
     bool queued = false;        // in Impl::rebuildQueue
     bool movedByCode = false;   // Static/Trigger: flagged kinematic after a first move
@@ -186,6 +194,12 @@ struct PhysicsWorld::Impl {
 
     long long steps = 0;
     double lastMs = 0;
+    // Whether any body of this Bullet world can be asleep: not before its first step (a level's
+    // bodies go in and out by the hundred then, and the wake-up search around each is wasted)
+    // unless one was put to sleep by code or came in asleep from the last world.
+    long long stepsAtWorldStart = 0;
+    bool sleptByCode = false;
+    bool MayHaveSleepers() const { return steps != stepsAtWorldStart || sleptByCode; }
     bool profiling = false;
     // Between SceneUnloading and SceneUnloaded: the Bullet world is about to be rebuilt. The old
     // scene's colliders leave without their bodies being rebuilt around what is left (the

@@ -16,6 +16,10 @@ bool& PassApartPairsEnabled() {
     static bool on = true;
     return on;
 }
+bool& ListedPlacesEnabled() {
+    static bool on = true;
+    return on;
+}
 bool& QuickUnloadEnabled() {
     static bool on = true;
     return on;
@@ -24,7 +28,7 @@ long long& PassedApartPairs() {
     static long long n = 0;
     return n;
 }
-bool LayersCollide(int a, int b);
+const uint32_t* LayerMatrix();  // bit j of [i]: layer i meets layer j (for the life of the process)
 uint32_t FilterEpoch();
 
 Transform* BodyRec::transform() const {
@@ -50,23 +54,24 @@ BodyRec* RbSide(BodyRec* r) {
 
 // Which pairs Bullet may even consider. Mirrors the common engine rules: two static volumes never
 // meet; a solid pair needs a dynamic body; a trigger pair needs a body (kinematic will do) on one
-// side; the parts of one body never meet each other.
-bool PairAllowed(BodyRec* a, BodyRec* b) {
+// side; the parts of one body never meet each other. (Asked for every pair the broadphase finds,
+// thousands when a level starts: the layer matrix is read in place.)
+inline bool PairAllowed(BodyRec* a, BodyRec* b, const uint32_t* layers) {
     BodyRec* ra = RbSide(a);
     BodyRec* rb = RbSide(b);
     if (ra && ra == rb) return false;
-    if (!LayersCollide(a->layer, b->layer)) return false;
+    const auto la = static_cast<unsigned>(a->layer), lb = static_cast<unsigned>(b->layer);
+    if (la < 32u && lb < 32u && !((layers[la] >> lb) & 1u)) return false;  // other layers meet all
     if (a->kind == Kind::Trigger || b->kind == Kind::Trigger) return ra || rb;
     return a->kind == Kind::Dynamic || b->kind == Kind::Dynamic;
 }
 
 struct Filter final : btOverlapFilterCallback {
+    const uint32_t* layers = LayerMatrix();
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
-        auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
-        auto* a = static_cast<BodyRec*>(o0->getUserPointer());
-        auto* b = static_cast<BodyRec*>(o1->getUserPointer());
-        return a && b && PairAllowed(a, b);
+        auto* a = static_cast<BodyRec*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+        auto* b = static_cast<BodyRec*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+        return a && b && PairAllowed(a, b, layers);
     }
 };
 
@@ -189,10 +194,44 @@ Collider* ColliderOf(const BodyRec* b, int index) {
 
 }  // namespace
 
-// Bullet's own world with clocks around its phases (only while profiling; the work is Bullet's).
-class ProfiledWorld final : public btDiscreteDynamicsWorld {
+// Bullet's world, its list of moving bodies kept as Bullet keeps it (appended on add; on removal
+// the last one takes the slot) but with each body's place noted, so that taking a body out does
+// not search the list (a level start takes hundreds out and puts them back). Bodies without a
+// noted place are searched for as Bullet does.
+class IndexedWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    const bool listed = ListedPlacesEnabled();
+
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        if (!listed) return btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        const int before = m_nonStaticRigidBodies.size();
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        if (auto* b = static_cast<BodyRec*>(body->getUserPointer()))
+            b->listedAt = m_nonStaticRigidBodies.size() != before ? before : BodyRec::kNotListed;
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        if (!listed) return btDiscreteDynamicsWorld::removeRigidBody(body);
+        auto* b = static_cast<BodyRec*>(body->getUserPointer());
+        const int at = b ? b->listedAt : BodyRec::kUnknown;
+        const int n = m_nonStaticRigidBodies.size();
+        if (at >= 0 && at < n && m_nonStaticRigidBodies[at] == body) {
+            m_nonStaticRigidBodies.swap(at, n - 1);
+            m_nonStaticRigidBodies.pop_back();
+            if (at < n - 1)
+                if (auto* moved = static_cast<BodyRec*>(m_nonStaticRigidBodies[at]->getUserPointer())) moved->listedAt = at;
+        } else if (at != BodyRec::kNotListed) {
+            m_nonStaticRigidBodies.remove(body);
+        }
+        if (b) b->listedAt = BodyRec::kUnknown;
+        btCollisionWorld::removeCollisionObject(body);
+    }
+};
+
+// Bullet's own world with clocks around its phases (only while profiling; the work is Bullet's).
+class ProfiledWorld final : public IndexedWorld {
+public:
+    using IndexedWorld::IndexedWorld;
     PhysicsWorld::PhaseTimes* times = nullptr;  // set while a profiled step runs
 
     void updateAabbs() override { Timed(&PhysicsWorld::PhaseTimes::broadphase, [this] { btDiscreteDynamicsWorld::updateAabbs(); }); }
@@ -275,6 +314,8 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
     world->setForceUpdateAllAabbs(false);
     world->getPairCache()->setOverlapFilterCallback(filter.get());
     world->setInternalTickCallback(&PreTick, this, true);
+    stepsAtWorldStart = steps;
+    sleptByCode = false;
 }
 
 void PhysicsWorld::Impl::DestroyBulletWorld() {
@@ -371,6 +412,7 @@ void PhysicsWorld::SceneUnloaded() {
     for (BodyRec* b : m.bodies) {
         b->obj->setInterpolationWorldTransform(b->obj->getWorldTransform());
         m.AddToWorld(b);
+        if (b->kind == Kind::Dynamic && b->obj->getActivationState() == ISLAND_SLEEPING) m.sleptByCode = true;
     }
 }
 
@@ -424,7 +466,7 @@ struct WakeCallback final : btBroadphaseAabbCallback {
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRec* b, bool wakeNeighbours) {
     if (!b->inWorld) return;
-    if (wakeNeighbours && !discarding && b->kind != Kind::Trigger && b->obj->getCollisionShape()) {
+    if (wakeNeighbours && !discarding && MayHaveSleepers() && b->kind != Kind::Trigger && b->obj->getCollisionShape()) {
         btVector3 lo, hi;
         b->obj->getCollisionShape()->getAabb(b->obj->getWorldTransform(), lo, hi);
         const btVector3 pad(0.05f, 0.05f, 0.05f);

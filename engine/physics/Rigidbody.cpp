@@ -208,6 +208,7 @@ void Rigidbody::Sleep() {
     body->setLinearVelocity(btVector3(0, 0, 0));
     body->setAngularVelocity(btVector3(0, 0, 0));
     body->setActivationState(ISLAND_SLEEPING);
+    if (world_.p) world_.p->impl().sleptByCode = true;
 }
 
 void Rigidbody::WakeUp() {

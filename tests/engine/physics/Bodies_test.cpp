@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "PhysicsFixture.h"
 #include "engine/core/Random.h"
@@ -499,6 +500,100 @@ TEST_F(PhysicsTest, ColliderGeometryTable) {
         EXPECT_NEAR(glm::length(col->ClosestPoint(c.probe) - c.near), 0.f, 1e-5f) << c.what;
         EXPECT_EQ(col->ClosestPoint(b.center), b.center) << c.what << ": inside is itself";
     }
+}
+
+// A world that has not stepped yet skips the wake-up search around what goes: nothing can be
+// asleep there, unless code put it to sleep, or it came in asleep from the world before a load.
+TEST_F(PhysicsTest, WhatSleepsBeforeTheFirstStepStillWakesWhenItsSupportGoes) {
+    SceneManager::Register("PhysicsShelf", [](Scene&) {
+        auto* shelf = GameObject::Create("shelf");
+        shelf->AddComponent<BoxCollider>(glm::vec3(2, 1, 2));
+        auto* crate = GameObject::Create("crate");
+        crate->transform()->SetPosition({0, 1, 0});
+        crate->AddComponent<BoxCollider>(glm::vec3(1, 1, 1));
+        crate->AddComponent<Rigidbody>();
+    });
+    SceneManager::LoadSceneNow("PhysicsShelf");
+    GameObject* keptShelf = Box("keptShelf", {5, 0, 0}, {2, 1, 2});
+    GameObject* ball = Ball("ball", {5, 1, 0});
+    DontDestroyOnLoad(keptShelf);
+    DontDestroyOnLoad(ball);
+    Frames(200);
+    ASSERT_TRUE(ball->GetComponent<Rigidbody>()->IsSleeping());
+    for (bool keptAsleep : {true, false}) {
+        SCOPED_TRACE(keptAsleep ? "the kept ball came in asleep" : "the crate put to sleep by code");
+        SceneManager::LoadSceneNow("PhysicsShelf");
+        GameObject* crate = GameObject::Find("crate");
+        if (!keptAsleep) crate->GetComponent<Rigidbody>()->Sleep();
+        GameObject* sleeper = keptAsleep ? ball : crate;
+        ASSERT_TRUE(sleeper->GetComponent<Rigidbody>()->IsSleeping());
+        const float before = sleeper->transform()->position().y;
+        // The support goes before the new world's first step.
+        (keptAsleep ? keptShelf : GameObject::Find("shelf"))->SetActive(false);
+        Frames(60);
+        EXPECT_LT(sleeper->transform()->position().y, before - 2.f);
+    }
+}
+
+namespace {
+// Bodies, static boxes and kinematic platforms going in and out of the world in a seeded order
+// (disabled, re-enabled, destroyed, switched kinematic, given another part): Bullet's list of
+// moving bodies, by name, after each frame.
+std::vector<std::vector<std::string>> MovingBodyLists(bool listedPlaces) {
+    physics_detail::ListedPlacesEnabled() = listedPlaces;
+    std::vector<std::vector<std::string>> out;
+    {
+        Runtime rt;
+        std::mt19937 rng(3);
+        std::vector<GameObject*> objs;
+        for (int i = 0; i < 30; ++i) {
+            auto* go = GameObject::Create("o" + std::to_string(i));
+            go->transform()->SetPosition({static_cast<float>(i % 6) * 1.5f, 0.5f + static_cast<float>(i / 6), 0});
+            go->AddComponent<BoxCollider>(glm::vec3(1.f));
+            if (i % 3 != 0) go->AddComponent<Rigidbody>()->SetIsKinematic(i % 3 == 2);
+            objs.push_back(go);
+        }
+        auto& impl = PhysicsWorld::Get()->impl();
+        for (int f = 0; f < 60; ++f) {
+            GameObject* go = objs[rng() % objs.size()];
+            if (go) {
+                switch (rng() % 4) {
+                    case 0: go->SetActive(!go->activeSelf()); break;
+                    case 1:
+                        if (auto* rb = go->GetComponent<Rigidbody>()) rb->SetIsKinematic(!rb->isKinematic());
+                        break;
+                    case 2: {
+                        auto* part = GameObject::Create("part", go->transform());
+                        part->AddComponent<SphereCollider>(0.3f);
+                        break;
+                    }
+                    default:
+                        Destroy(go);
+                        std::replace(objs.begin(), objs.end(), go, static_cast<GameObject*>(nullptr));
+                }
+            }
+            rt.Frame(physics_test::kFrame);
+            std::vector<std::string> names;
+            auto& list = impl.world->getNonStaticRigidBodies();
+            for (int i = 0; i < list.size(); ++i)
+                names.push_back(static_cast<physics_detail::BodyRec*>(list[i]->getUserPointer())->gameObject()->name);
+            out.push_back(names);
+        }
+    }
+    physics_detail::ListedPlacesEnabled() = true;
+    return out;
+}
+}  // namespace
+
+// Taking a body out finds it from its noted place in Bullet's list of moving bodies instead of a
+// search, and leaves the list in Bullet's own order (which orders the islands, and so the solver).
+TEST(PhysicsStructure, TakingBodiesOutLeavesBulletsListOfMovingBodiesInItsOrder) {
+    const auto listed = MovingBodyLists(true);
+    const auto searched = MovingBodyLists(false);
+    EXPECT_EQ(listed, searched);
+    size_t longest = 0;
+    for (const auto& l : listed) longest = std::max(longest, l.size());
+    EXPECT_GE(longest, 9u);  // the dynamic ones (kinematic bodies are not on Bullet's list)
 }
 
 TEST_F(PhysicsTest, MaterialsSetFrictionAndBounce) {
