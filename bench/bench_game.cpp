@@ -7,6 +7,7 @@
 // bookkeeping and callbacks, the game's Update, and the render phase (UI layout and batching).
 // Also the mean frame by state (in play, behind the end screens, the rest), the frames over the
 // 8 ms budget, and how often the UI passes laid the canvases out or rebuilt their node lists.
+// BM_BusiestSteps: the physics step alone at the busiest bridge stop with 1, 2 and 4 threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -280,6 +281,58 @@ void BM_LevelLoad(benchmark::State& state) {
     state.counters["start_frame_max_ms"] = start.empty() ? 0 : *std::max_element(start.begin(), start.end());
 }
 
+// The busiest physics steps: bridge level 29 (hundreds waiting, boats loading), one attempt by the
+// built-in player with videos off, the step spread over 1, 2 and 4 threads (the same play in
+// each). Wall time per step (the mean, the mean of the busiest tenth of the steps, the longest)
+// and CPU time per step over all threads (what the workers cost on top).
+void BM_BusiestSteps(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<double> wall;
+    engine::PhysicsWorld::PhaseTimes total;
+    for (auto _ : state) {
+        std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-bench-steps-" +
+                          std::to_string(::getpid());
+        std::filesystem::remove_all(dir);
+        Options o;
+        o.headless = true;
+        o.autoplay = true;
+        o.levels = 1;
+        o.seed = BenchSeed();
+        o.startLevel = 29;
+        o.rewarded = false;
+        o.threads = threads;
+        GameSession s(o, dir);
+        std::string error;
+        if (!s.Start(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        engine::PhysicsWorld* world = nullptr;
+        while (true) {
+            if (!world && (world = engine::PhysicsWorld::Find())) world->SetProfiling(true);
+            const long long before = world ? world->stepCount() : 0;
+            if (!s.Step()) break;
+            if (world && world->stepCount() == before + 1) wall.push_back(world->lastStepMs());
+        }
+        if (world) total = world->phaseTimes();
+        s.Finish();
+        std::filesystem::remove_all(dir);
+    }
+    std::sort(wall.begin(), wall.end());
+    const size_t n = wall.size(), tenth = std::max<size_t>(1, n / 10);
+    double sum = 0, busy = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum += wall[i];
+        if (i >= n - tenth) busy += wall[i];
+    }
+    state.counters["threads"] = threads;
+    state.counters["step_ms"] = n ? sum / static_cast<double>(n) : 0;
+    state.counters["busiest_tenth_step_ms"] = n ? busy / static_cast<double>(tenth) : 0;
+    state.counters["max_step_ms"] = n ? wall.back() : 0;
+    state.counters["cpu_ms_per_step"] = total.steps ? total.cpu / static_cast<double>(total.steps) : 0;
+    state.counters["narrowphase_ms_per_step"] = total.steps ? total.narrowphase / static_cast<double>(total.steps) : 0;
+}
+
 void BM_AutoplayGroupOfSix(benchmark::State& state) { RunAutoplay(state, 6, false); }
 void BM_AutoplayLevels(benchmark::State& state) { RunAutoplay(state, static_cast<int>(state.range(0)), false); }
 // The same 24 levels with the physics clocks on (slightly slower): the busiest stop's split.
@@ -291,5 +344,6 @@ BENCHMARK(BM_AutoplayGroupOfSix)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_AutoplayLevels)->Arg(24)->Arg(48)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LevelLoad)->Arg(1)->Arg(15)->Arg(21)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoplaySplit)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BusiestSteps)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -36,6 +36,11 @@ public:
         ParallelFor(n, grain, [](void* c, int b, int e) { (*static_cast<Fn*>(c))(b, e); }, &fn);
     }
 
+    // Wakes the workers ahead of a ParallelFor the caller is about to start (after some serial
+    // work of its own): they wait for it awake for up to 0.4 ms instead of sleeping, so
+    // the job does not wait for them to be woken (tens of microseconds on a busy machine).
+    void Wake();
+
     // Whether the calling thread is one of the pool's workers (not the thread that owns the pool).
     static bool OnWorker();
 

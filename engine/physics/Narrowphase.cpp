@@ -2,6 +2,8 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 
+#include <algorithm>
+
 #include "engine/core/Workers.h"
 #include "engine/physics/PhysicsInternal.h"
 
@@ -12,6 +14,13 @@ bool& ParallelNarrowphaseEnabled() {
     return on;
 }
 
+int& ParallelNarrowphaseMinPairs() {
+    // Below this the workers' wake-up and the manifolds' cache lines travelling to their cores
+    // and back cost more than they save.
+    static int n = 768;
+    return n;
+}
+
 long long& ParallelNarrowphasePairs() {
     static long long n = 0;
     return n;
@@ -20,52 +29,51 @@ long long& ParallelNarrowphasePairs() {
 namespace {
 
 // Pairs a slice holds at least: a pair is a few hundred ns, waking a worker about as much as ten.
-constexpr int kPairGrain = 64;
+constexpr int kPairGrain = 128;
 
-struct Collect final : btOverlapCallback {
-    StepDispatcher* self;
-    const btDispatcherInfo* info;
-    bool (*prepare)(StepDispatcher*, btBroadphasePair&, const btDispatcherInfo&);
-    bool processOverlap(btBroadphasePair& pair) override {
-        prepare(self, pair, *info);
-        return false;
-    }
-};
+
+// What a deferred pair's slice left for the stepping thread.
+enum Left : unsigned char { kDone = 0, kRetry = 1, kPassedApart = 2 };
+
+btCollisionObject* Object0(const btBroadphasePair& p) {
+    return static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject);
+}
+btCollisionObject* Object1(const btBroadphasePair& p) {
+    return static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject);
+}
+
+// Bullet's visiting order with deterministic pairs: descending by the stored pair's proxy ids
+// (the lower id is proxy 0), each key unique.
+bool VisitedBefore(const btBroadphasePair* a, const btBroadphasePair* b) {
+    const int a0 = a->m_pProxy0->m_uniqueId, b0 = b->m_pProxy0->m_uniqueId;
+    return a0 > b0 || (a0 == b0 && a->m_pProxy1->m_uniqueId > b->m_pProxy1->m_uniqueId);
+}
 
 }  // namespace
 
 StepDispatcher::StepDispatcher(btCollisionConfiguration* config, bool passApart)
     : btCollisionDispatcher(config), passApart_(passApart) {}
 
-// As Bullet's near callback (with the pairs apart passed over), except that the algorithm of a
-// pair that can run alone is left for the parallel part.
-bool StepDispatcher::Prepare(btBroadphasePair& pair, const btDispatcherInfo& info) {
-    if (passApart_ && PassOverApart(pair)) return false;
-    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (!needsCollision(o0, o1)) return false;
-    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
-    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
-    if (!pair.m_algorithm) pair.m_algorithm = findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-    if (!pair.m_algorithm) return false;
-    if (RunsAlone(pair.m_algorithm)) {
-        deferred_.push_back(&pair);
-        return true;
-    }
-    btManifoldResult result(&w0, &w1);
-    pair.m_algorithm->processCollision(&w0, &w1, info, &result);
-    return false;
+// Bullet's near callback, with the pairs apart passed over.
+void StepDispatcher::RunSerial(btBroadphasePair& pair, const btDispatcherInfo& info) {
+    if (passApart_ && PassOverApart(pair)) return;
+    defaultNearCallback(pair, *this, info);
 }
 
 void StepDispatcher::ProcessDeferred(int begin, int end, const btDispatcherInfo& info) {
     for (int i = begin; i < end; ++i) {
         btBroadphasePair& pair = *deferred_[static_cast<size_t>(i)];
-        auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-        auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (passApart_ && ApartAndEmpty(pair)) {
+            left_[static_cast<size_t>(i)] = kPassedApart;
+            continue;
+        }
+        btCollisionObject* o0 = Object0(pair);
+        btCollisionObject* o1 = Object1(pair);
+        if (!needsCollision(o0, o1)) continue;
         btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
         btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
         btManifoldResult result(&w0, &w1);
-        retry_[static_cast<size_t>(i)] = !ProcessAlone(pair.m_algorithm, &w0, &w1, info, &result);
+        if (!ProcessAlone(pair.m_algorithm, &w0, &w1, info, &result)) left_[static_cast<size_t>(i)] = kRetry;
     }
 }
 
@@ -75,31 +83,47 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
     if (!ParallelNarrowphaseEnabled() || workers.threadCount() == 1 ||
         info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE)
         return btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
-    // The serial part, in Bullet's order: every algorithm and manifold is made here, in the order
-    // the serial loop makes them.
+    btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();
+    // Up and waiting while the pairs are sorted and the serial ones run.
+    const int minPairs = ParallelNarrowphaseMinPairs();
+    if (pairs.size() >= minPairs) workers.Wake();
     deferred_.clear();
-    Collect collect;
-    collect.self = this;
-    collect.info = &info;
-    collect.prepare = [](StepDispatcher* d, btBroadphasePair& p, const btDispatcherInfo& i) { return d->Prepare(p, i); };
-    pairCache->processAllOverlappingPairs(&collect, dispatcher, info);
-    // The pairs that run alone. Each writes only its own manifold (and its slot in retry_).
+    serial_.clear();
+    for (int i = 0; i < pairs.size(); ++i) {
+        btBroadphasePair& p = pairs[i];
+        if (!p.m_pProxy0 || !p.m_pProxy1)  // never from the broadphase; Bullet's loop copes
+            return btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
+        (p.m_algorithm && RunsAlone(p.m_algorithm) ? deferred_ : serial_).push_back(&p);
+    }
+    // The pairs that may make something, on this thread in Bullet's order among themselves: the
+    // algorithms and manifolds come in the serial loop's order (the other pairs make nothing,
+    // so where they fall between these does not matter).
+    if (info.m_deterministicOverlappingPairs) std::sort(serial_.begin(), serial_.end(), VisitedBefore);
+    for (btBroadphasePair* p : serial_) RunSerial(*p, info);
+    // The rest, spread over the workers. Each writes only its own manifold and its slot of left_.
     const int n = static_cast<int>(deferred_.size());
-    retry_.assign(deferred_.size(), 0);
+    left_.assign(deferred_.size(), kDone);
     auto slice = [&](int begin, int end) { ProcessDeferred(begin, end, info); };
-    workers.ParallelFor(n, kPairGrain, slice);
-    ParallelNarrowphasePairs() += n;
-    // A pair that found it needs its fallback made runs again here, whole (it changed nothing).
+    if (n >= minPairs) {
+        workers.ParallelFor(n, kPairGrain, slice);
+        ParallelNarrowphasePairs() += n;
+    } else {
+        slice(0, n);
+    }
     for (int i = 0; i < n; ++i) {
-        if (!retry_[static_cast<size_t>(i)]) continue;
-        btBroadphasePair& pair = *deferred_[static_cast<size_t>(i)];
-        auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-        auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-        btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
-        btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
-        btManifoldResult result(&w0, &w1);
-        pair.m_algorithm->processCollision(&w0, &w1, info, &result);
-        --ParallelNarrowphasePairs();
+        if (left_[static_cast<size_t>(i)] == kPassedApart) {
+            ++PassedApartPairs();
+        } else if (left_[static_cast<size_t>(i)] == kRetry) {
+            // Its fallback to make (a first edge or corner): the pair changed nothing, so it runs
+            // whole here.
+            btBroadphasePair& pair = *deferred_[static_cast<size_t>(i)];
+            btCollisionObject* o0 = Object0(pair);
+            btCollisionObject* o1 = Object1(pair);
+            btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+            btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+            btManifoldResult result(&w0, &w1);
+            pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+        }
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // Internal to engine/physics: the narrowphase with the pairs' own work spread over the worker
 // pool. Each pair's algorithm writes only the pair's own manifold and reads poses nothing changes
-// during the narrowphase, so most pairs can run on any thread. What cannot (making an algorithm,
-// a manifold or a child algorithm, anything compound: the pools and the dispatcher's manifold list
-// are not thread-safe, and the order manifolds are made in breaks ties in the solver) runs first,
-// on the stepping thread, in Bullet's own pair order; the rest then run in parallel. Every pair
-// ends the step with the same points as in the serial loop, so play is the same bit for bit
-// whatever the thread count. With one thread it is Bullet's own loop.
+// during the narrowphase, so most pairs can run on any thread. A pair that may make something (an
+// algorithm, a manifold, a compound's child algorithms: the pools and the dispatcher's manifold
+// list are not thread-safe, and the order manifolds are made in breaks ties in the solver) runs
+// first, on the stepping thread, in Bullet's own pair order among such pairs; the rest, which make
+// nothing, then run in parallel. Every pair ends the step with the same points as in the serial
+// loop, so play is the same bit for bit whatever the thread count. With one thread it is
+// Bullet's own loop.
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
@@ -21,27 +22,28 @@ public:
     void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                    btDispatcher* dispatcher) override;
 
-    // Runs one pair's algorithm (a slice on a worker, or the serial retry).
+    // The deferred pairs [begin, end) (a slice on a worker).
     void ProcessDeferred(int begin, int end, const btDispatcherInfo& info);
 
 private:
-    // The serial part for one pair, in Bullet's order; true when its algorithm was left for the
-    // parallel part.
-    bool Prepare(btBroadphasePair& pair, const btDispatcherInfo& info);
+    void RunSerial(btBroadphasePair& pair, const btDispatcherInfo& info);
 
     bool passApart_;
-    std::vector<btBroadphasePair*> deferred_;
-    std::vector<unsigned char> retry_;  // 1: the pair needed something only the stepping thread may do
+    std::vector<btBroadphasePair*> deferred_, serial_;
+    std::vector<unsigned char> left_;  // per deferred pair: done, to run again here, passed over
 };
 
 // Whether worlds made from now on spread the narrowphase over the worker pool (on by default;
 // tests compare with Bullet's serial loop). With one worker thread the serial loop runs anyway.
 bool& ParallelNarrowphaseEnabled();
-// Pair-steps run in the parallel part since the process started (for tests and benchmarks).
+// Pairs that may run alone are spread over the workers when at least this many (768; fewer run
+// on the stepping thread, in the same way), and the pair-steps so spread since the process
+// started (for tests and benchmarks).
+int& ParallelNarrowphaseMinPairs();
 long long& ParallelNarrowphasePairs();
 
 // Whether the pair's own algorithm may run on a worker: it touches only its own manifold, which
-// already exists, and would make nothing (TriggerOverlap.cpp and Narrowphase.cpp).
+// already exists, and would make nothing (TriggerOverlap.cpp).
 bool RunsAlone(btCollisionAlgorithm* algorithm);
 // Runs such an algorithm; false, having changed nothing, when it turns out to need something
 // only the stepping thread may do (the box/capsule pair's Bullet fallback made on first need).

@@ -56,6 +56,8 @@ bool& PassApartPairsEnabled();
 long long& PassedApartPairs();
 // True (and counted) when the pair is passed over as too far apart (PhysicsWorld.cpp).
 bool PassOverApart(btBroadphasePair& pair);
+// The same test for a worker thread (nothing cached or counted; the caller counts).
+bool ApartAndEmpty(const btBroadphasePair& pair);
 
 // Whether a scene load takes the going scene's colliders out without rebuilding their bodies
 // around what is left and purges their pairs in one pass (on by default; tests compare with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "engine/core/Log.h"
 #include "engine/physics/Narrowphase.h"
@@ -133,6 +134,32 @@ bool physics_detail::PassOverApart(btBroadphasePair& pair) {
     return true;
 }
 
+// The same test on a worker: the thresholds as cached (or worked out without caching), nothing
+// counted.
+bool physics_detail::ApartAndEmpty(const btBroadphasePair& pair) {
+    const btBroadphaseProxy* p0 = pair.m_pProxy0;
+    const btBroadphaseProxy* p1 = pair.m_pProxy1;
+    if (!pair.m_algorithm || TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax))
+        return false;
+    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    auto threshold = [](const btCollisionObject* o) {
+        auto* r = static_cast<const BodyRec*>(o->getUserPointer());
+        const btCollisionShape* shape = o->getCollisionShape();
+        return r && r->thresholdShape == shape ? r->breakingThreshold
+                                               : shape->getContactBreakingThreshold(gContactBreakingThreshold);
+    };
+    if (o0->getCollisionShape()->isCompound() || o1->getCollisionShape()->isCompound() ||
+        std::min(threshold(o0), threshold(o1)) > 2 * gContactBreakingThreshold)
+        return false;
+    thread_local btManifoldArray manifolds;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+        if (manifolds[i]->getNumContacts() != 0) return false;
+    return true;
+}
+
 namespace {
 
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
@@ -173,6 +200,13 @@ btScalar DragToBullet(float k) {
     const double dt = PhysicsWorld::kFixedStep;
     double keep = std::pow(1.0 / (1.0 + k * dt), 1.0 / dt);
     return static_cast<btScalar>(std::clamp(1.0 - keep, 0.0, 1.0));
+}
+
+// The process's CPU time so far, all threads (ms).
+double ProcessCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
 bool NearlyEqual(const glm::vec3& a, const glm::vec3& b, float eps) {
@@ -1092,6 +1126,7 @@ void PhysicsWorld::Impl::ProfiledStep(float dt) {
     auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     PhaseTimes& p = phases;
     auto* pw = static_cast<ProfiledWorld*>(world.get());
+    const double cpu0 = ProcessCpuMs();
     const auto t0 = Clock::now();
     Sync();
     for (BodyRec* b : bodies)
@@ -1119,6 +1154,7 @@ void PhysicsWorld::Impl::ProfiledStep(float dt) {
     p.writeBack += ms(t2, t3);
     p.contacts += ms(t3, t4);
     p.callbacks += ms(t4, t5);
+    p.cpu += ProcessCpuMs() - cpu0;
 }
 
 void PhysicsWorld::Impl::WriteBack() {

@@ -83,6 +83,7 @@ public:
         double writeBack = 0;    // poses back into Transforms
         double contacts = 0;     // enter/stay/exit bookkeeping
         double callbacks = 0;    // delivering them (game code)
+        double cpu = 0;          // CPU time of the whole step, every thread's (ms)
     };
     void SetProfiling(bool on);
     const PhaseTimes& phaseTimes() const;

@@ -1,6 +1,7 @@
 #include "engine/physics/TriggerOverlap.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 
 #include <algorithm>
@@ -266,8 +267,10 @@ public:
         Timed(w0, w1, info, result, false);
     }
 
-    // On a worker: only with the pair's manifold made, and never making the fallback.
-    bool RunsAlone() const { return manifold_ && (trigger_ || fallback_); }
+    // On a worker: only with the pair's manifold made. A pair that finds it needs its fallback
+    // made (a first edge or corner) stops before changing anything and runs again on the
+    // stepping thread.
+    bool RunsAlone() const { return manifold_ != nullptr; }
     bool ProcessAlone(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                       const btDispatcherInfo& info, btManifoldResult* result) {
         return Timed(w0, w1, info, result, true);
@@ -376,7 +379,8 @@ bool RunsAlone(btCollisionAlgorithm* algorithm) {
     if (typeid(*algorithm) == typeid(BoxCapsuleAlgorithm)) return static_cast<BoxCapsuleAlgorithm*>(algorithm)->RunsAlone();
     if (typeid(*algorithm) == typeid(btConvexConvexAlgorithm))
         return static_cast<btConvexConvexAlgorithm*>(algorithm)->getManifold() != nullptr;
-    return false;
+    // Box/box makes its manifold with the algorithm (or never) and only refreshes it.
+    return typeid(*algorithm) == typeid(btBoxBoxCollisionAlgorithm);
 }
 
 bool ProcessAlone(btCollisionAlgorithm* algorithm, const btCollisionObjectWrapper* w0,

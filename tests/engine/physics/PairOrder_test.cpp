@@ -299,6 +299,8 @@ TEST(PairOrder, InlineSolverMovesTheCrowdAsBulletsDoes) {
 TEST(PairOrder, ThreadsMoveTheCrowdAsOneThreadDoes) {
     std::vector<glm::quat> serialTurns;
     const std::vector<glm::vec3> serial = CrowdRun(true, true, true, 1, &serialTurns);
+    const int minPairs = ParallelNarrowphaseMinPairs();
+    ParallelNarrowphaseMinPairs() = 1;  // this crowd is smaller than the game's packed stops
     for (int threads : {2, 4, 4}) {
         const long long before = ParallelNarrowphasePairs();
         std::vector<glm::quat> turns;
@@ -312,4 +314,10 @@ TEST(PairOrder, ThreadsMoveTheCrowdAsOneThreadDoes) {
             EXPECT_EQ(turns[i], serialTurns[i]) << threads << " threads, body " << i;
         }
     }
+    // Below the threshold the same pairs run on the stepping thread, in the same way.
+    ParallelNarrowphaseMinPairs() = 1 << 30;
+    const long long before = ParallelNarrowphasePairs();
+    EXPECT_EQ(CrowdRun(true, true, true, 4), serial);
+    EXPECT_EQ(ParallelNarrowphasePairs(), before);
+    ParallelNarrowphaseMinPairs() = minPairs;
 }
