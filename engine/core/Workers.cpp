@@ -6,7 +6,6 @@
 
 #ifndef __EMSCRIPTEN__
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -41,7 +40,6 @@ int Workers::HardwareThreads() {
     return 1;
 }
 void Workers::SetThreadCount(int) {}
-void Workers::Wake() {}
 void Workers::ParallelFor(int n, int, SliceFn fn, void* ctx) {
     if (n > 0) fn(ctx, 0, n);
 }
@@ -54,8 +52,6 @@ namespace {
 // shared machine takes the time of one that has work.
 constexpr int kWorkerSpin = 200;
 constexpr int kCallerSpin = 2000;
-// How long workers woken ahead of a job wait for it awake (us).
-constexpr int kPrimedWaitUs = 400;
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -83,7 +79,6 @@ struct Workers::Impl {
     std::condition_variable wake;
     Job job;                           // under mutex
     bool stop = false;                 // under mutex
-    uint32_t wakes = 0;                // under mutex: Wake calls
     std::atomic<uint32_t> published{0};  // job.gen, for workers spinning between jobs
     std::atomic<uint64_t> claim{0};      // (gen << 32) | next slice
     std::atomic<int> done{0};            // slices finished of the current job
@@ -108,43 +103,20 @@ struct Workers::Impl {
 
     void WorkerLoop() {
         tOnWorker = true;
-        uint32_t seen = 0, wakesSeen = 0;
+        uint32_t seen = 0;
         for (;;) {
             // A frame's jobs may come in bursts: wait a little awake before sleeping.
             for (int spin = 0; spin < kWorkerSpin && published.load(std::memory_order_acquire) == seen; ++spin) Pause();
             Job j;
-            bool primed = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [&] { return stop || job.gen != seen || wakes != wakesSeen; });
+                wake.wait(lock, [&] { return stop || job.gen != seen; });
                 if (stop) return;
-                if (job.gen != seen) {
-                    j = job;
-                } else {
-                    wakesSeen = wakes;
-                    primed = true;
-                }
-            }
-            if (primed) {
-                // Woken ahead of a job (see Wake): wait for it awake, for a while.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kPrimedWaitUs);
-                while (published.load(std::memory_order_acquire) == seen) {
-                    for (int spin = 0; spin < 64; ++spin) Pause();
-                    if (std::chrono::steady_clock::now() > until) break;
-                }
-                continue;
+                j = job;
             }
             seen = j.gen;
             RunSlices(j);
         }
-    }
-
-    void Wake() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++wakes;
-        }
-        wake.notify_all();
     }
 
     void Start(int workers) {
@@ -222,10 +194,6 @@ void Workers::SetThreadCount(int n) {
         impl_ = new Impl;
         impl_->Start(n - 1);
     }
-}
-
-void Workers::Wake() {
-    if (impl_) impl_->Wake();
 }
 
 void Workers::ParallelFor(int n, int grain, SliceFn fn, void* ctx) {

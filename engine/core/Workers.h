@@ -12,11 +12,11 @@ namespace engine {
 class Workers {
 public:
     // The process's pool, sized on first use from `RS_THREADS` when set, else the hardware (at
-    // most kMaxDefaultThreads: the game shares the machine, and a step's work gains little past
-    // that).
+    // most kMaxDefaultThreads: the part of a step that can be spread is about a sixth of it, and
+    // each thread more costs CPU time for waking and waiting on a shared machine).
     static Workers& Shared();
 
-    static constexpr int kMaxDefaultThreads = 4;
+    static constexpr int kMaxDefaultThreads = 2;
     static constexpr int kMaxThreads = 64;
 
     // Threads that run a ParallelFor, the caller included (>= 1).
@@ -35,11 +35,6 @@ public:
     void ParallelFor(int n, int grain, Fn& fn) {
         ParallelFor(n, grain, [](void* c, int b, int e) { (*static_cast<Fn*>(c))(b, e); }, &fn);
     }
-
-    // Wakes the workers ahead of a ParallelFor the caller is about to start (after some serial
-    // work of its own): they wait for it awake for up to 0.4 ms instead of sleeping, so
-    // the job does not wait for them to be woken (tens of microseconds on a busy machine).
-    void Wake();
 
     // Whether the calling thread is one of the pool's workers (not the thread that owns the pool).
     static bool OnWorker();

@@ -84,9 +84,7 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
         info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE)
         return btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
     btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();
-    // Up and waiting while the pairs are sorted and the serial ones run.
     const int minPairs = ParallelNarrowphaseMinPairs();
-    if (pairs.size() >= minPairs) workers.Wake();
     deferred_.clear();
     serial_.clear();
     for (int i = 0; i < pairs.size(); ++i) {
