@@ -199,7 +199,7 @@ bool GameSession::Start(std::string& error) {
     if (opt_.threads) {
         engine::Workers::Shared().SetThreadCount(*opt_.threads);
     } else if (!std::getenv("RS_THREADS")) {
-        engine::Workers::Shared().SetThreadCount(opt_.headless ? 1 : 0);
+        engine::Workers::Shared().SetThreadCount(1);
     }
 
     engine::PlatformConfig pc;

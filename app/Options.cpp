@@ -105,8 +105,8 @@ const std::vector<Flag>& Flags() {
          "between frames and wakes at once for a click or key; play always runs at the full rate",
          Number<int>(&Options::idleFps, 1, 60, "a whole number 1 to 60")},
         {"--threads", "N",
-         "threads of the physics step (0 = from the hardware; default: that in a window, 1 headless); "
-         "the same play with any count",
+         "threads of the physics step (default 1; 0 = from the hardware, at most 2); the same play "
+         "with any count",
          [](Options& o, const std::string& v) -> std::string {
              int n = 0;
              if (!ParseNumber(v, n) || n < 0 || n > 64) return "needs a whole number 0 to 64, got \"" + v + "\"";

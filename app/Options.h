@@ -35,9 +35,8 @@ struct Options {
     std::string scene;        // a registered sandbox scene to open instead of the game
     int width = 0, height = 0;  // --size; 0: the saved window size, else 540 x 960
     int idleFps = 30;         // frames a second of a window showing no play (1 to 60)
-    // Threads of the physics step, the stepping one included; 0: from the hardware. Unset: from
-    // the hardware in a window, one headless (bulk runs side by side would crowd the machine),
-    // unless RS_THREADS says otherwise. Play is the same whatever the count.
+    // Threads of the physics step, the stepping one included; 0: from the hardware (at most 2).
+    // Unset: RS_THREADS when set, else one. Play is the same whatever the count.
     std::optional<int> threads;
     // Autoplay policy (the balance lab plays the same levels with different players).
     float fillMin = 0.8f, fillMax = 1.03f;  // target fill range per vehicle (share of capacity)

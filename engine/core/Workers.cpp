@@ -162,7 +162,7 @@ struct Workers::Impl {
 };
 
 Workers::Workers() {
-    int n = 0;
+    int n = 1;
     if (const char* env = std::getenv("RS_THREADS")) n = std::atoi(env);
     SetThreadCount(n);
 }

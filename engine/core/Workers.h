@@ -11,11 +11,14 @@ namespace engine {
 
 class Workers {
 public:
-    // The process's pool, sized on first use from `RS_THREADS` when set, else the hardware (at
-    // most kMaxDefaultThreads: the part of a step that can be spread is about a sixth of it, and
-    // each thread more costs CPU time for waking and waiting on a shared machine).
+    // The process's pool: one thread unless `RS_THREADS` says otherwise (0: from the hardware).
+    // At the game's busiest physics steps the spread part is about a sixth of a step, and the
+    // manifolds its pairs write travel to the workers' cores and back to the solver's: a second
+    // thread measured no faster here while costing CPU time, so more threads are asked for.
     static Workers& Shared();
 
+    // The most threads "from the hardware" gives: past two, each thread more costs waking and
+    // waiting for less than it saves.
     static constexpr int kMaxDefaultThreads = 2;
     static constexpr int kMaxThreads = 64;
 

@@ -50,7 +50,7 @@ TEST(Options, GoodFlags) {
     EXPECT_FALSE(Parse({}).options.vehicle.has_value());
     EXPECT_EQ(Parse({"--threads", "4"}).options.threads, 4);
     EXPECT_EQ(Parse({"--threads=0"}).options.threads, 0) << "0: from the hardware";
-    EXPECT_FALSE(Parse({}).options.threads.has_value()) << "unset: from the hardware in a window, one headless";
+    EXPECT_FALSE(Parse({}).options.threads.has_value()) << "unset: RS_THREADS, else one";
     EXPECT_NE(Usage().find("--autoplay-share"), std::string::npos);
 }
 
