@@ -66,7 +66,8 @@ void OrderedPairCache::Count(const btBroadphaseProxy* p, int delta) {
         pairsOf_.shrink_to_fit();
         return;
     }
-    if (static_cast<size_t>(id) >= pairsOf_.size()) pairsOf_.resize(std::max<size_t>(static_cast<size_t>(id) + 1, pairsOf_.size() * 2), 0);
+    if (static_cast<size_t>(id) >= pairsOf_.size())
+        pairsOf_.resize(std::max<size_t>(static_cast<size_t>(id) + 1, pairsOf_.size() * 2), 0);
     pairsOf_[static_cast<size_t>(id)] += delta;
 }
 
@@ -103,9 +104,11 @@ void* OrderedPairCache::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroad
 // Bullet's walk (a removed pair's slot takes the last pair, which is looked at next), begun at the
 // proxy's first pair when the walk that just cleaned its pairs found it (nothing before it matches
 // or moves), ended once the proxy has no pair left.
-void OrderedPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+void OrderedPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
+                                                             btDispatcher* dispatcher) {
     int left = PairsOf(proxy);
-    if (left < 0) return btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    if (left < 0)
+        return btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
     if (left == 0) return;
     btBroadphasePairArray& pa = btHashedOverlappingPairCache::getOverlappingPairArray();
     int i = cleaned_.proxy == proxy && cleaned_.changes == changes_ ? cleaned_.first : 0;

@@ -70,8 +70,10 @@ inline bool PairAllowed(BodyRec* a, BodyRec* b, const uint32_t* layers) {
 struct Filter final : btOverlapFilterCallback {
     const uint32_t* layers = LayerMatrix();
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        auto* a = static_cast<BodyRec*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
-        auto* b = static_cast<BodyRec*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+        auto* a =
+            static_cast<BodyRec*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+        auto* b =
+            static_cast<BodyRec*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
         return a && b && PairAllowed(a, b, layers);
     }
 };
@@ -253,7 +255,8 @@ public:
             m_nonStaticRigidBodies.swap(at, n - 1);
             m_nonStaticRigidBodies.pop_back();
             if (at < n - 1)
-                if (auto* moved = static_cast<BodyRec*>(m_nonStaticRigidBodies[at]->getUserPointer())) moved->listedAt = at;
+                if (auto* moved = static_cast<BodyRec*>(m_nonStaticRigidBodies[at]->getUserPointer()))
+                    moved->listedAt = at;
         } else if (at != BodyRec::kNotListed) {
             m_nonStaticRigidBodies.remove(body);
         }
@@ -500,7 +503,8 @@ struct WakeCallback final : btBroadphaseAabbCallback {
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRec* b, bool wakeNeighbours) {
     if (!b->inWorld) return;
-    if (wakeNeighbours && !discarding && MayHaveSleepers() && b->kind != Kind::Trigger && b->obj->getCollisionShape()) {
+    if (wakeNeighbours && !discarding && MayHaveSleepers() && b->kind != Kind::Trigger &&
+        b->obj->getCollisionShape()) {
         btVector3 lo, hi;
         b->obj->getCollisionShape()->getAabb(b->obj->getWorldTransform(), lo, hi);
         const btVector3 pad(0.05f, 0.05f, 0.05f);
@@ -851,13 +855,17 @@ void PhysicsWorld::Impl::PurgeDiscardedPairs() {
     std::vector<Left> left;
     left.reserve(discardedIds.size());
     for (size_t i = 0; i < discardedIds.size(); ++i) left.push_back({discardedIds[i], i});
-    std::sort(left.begin(), left.end(), [](const Left& x, const Left& y) { return x.id < y.id || (x.id == y.id && x.order < y.order); });
+    std::sort(left.begin(), left.end(), [](const Left& x, const Left& y) {
+        return x.id < y.id || (x.id == y.id && x.order < y.order);
+    });
     // The first time each id left (an id can leave, come back and leave again).
-    left.erase(std::unique(left.begin(), left.end(), [](const Left& x, const Left& y) { return x.id == y.id; }),
-               left.end());
+    left.erase(
+        std::unique(left.begin(), left.end(), [](const Left& x, const Left& y) { return x.id == y.id; }),
+        left.end());
     constexpr size_t kStays = static_cast<size_t>(-1);
     auto orderOf = [&](uint64_t id) {
-        auto it = std::lower_bound(left.begin(), left.end(), id, [](const Left& x, uint64_t v) { return x.id < v; });
+        auto it = std::lower_bound(left.begin(), left.end(), id,
+                                   [](const Left& x, uint64_t v) { return x.id < v; });
         return it != left.end() && it->id == id ? it->order : kStays;
     };
     struct Owed {
@@ -875,14 +883,16 @@ void PhysicsWorld::Impl::PurgeDiscardedPairs() {
         }
         if (p.entered) owed.push_back({o, p});
     }
-    std::stable_sort(owed.begin(), owed.end(), [](const Owed& x, const Owed& y) { return x.order < y.order; });
+    std::stable_sort(owed.begin(), owed.end(),
+                     [](const Owed& x, const Owed& y) { return x.order < y.order; });
     for (const Owed& e : owed) {
         const TrigPair& p = e.pair;
         pendingExits.push_back(
             Event{EventType::TriggerExit, p.ca->handle(), p.cb->handle(), p.ca, p.cb, 0, 0, glm::vec3(0.f)});
     }
     trigBefore.resize(w);
-    std::erase_if(solidBefore, [&](const TrigPair& p) { return orderOf(p.a) != kStays || orderOf(p.b) != kStays; });
+    std::erase_if(solidBefore,
+                  [&](const TrigPair& p) { return orderOf(p.a) != kStays || orderOf(p.b) != kStays; });
     discardedIds.clear();
 }
 

@@ -548,7 +548,8 @@ std::vector<std::vector<std::string>> MovingBodyLists(bool listedPlaces) {
         std::vector<GameObject*> objs;
         for (int i = 0; i < 30; ++i) {
             auto* go = GameObject::Create("o" + std::to_string(i));
-            go->transform()->SetPosition({static_cast<float>(i % 6) * 1.5f, 0.5f + static_cast<float>(i / 6), 0});
+            go->transform()->SetPosition(
+                {static_cast<float>(i % 6) * 1.5f, 0.5f + static_cast<float>(i / 6), 0});
             go->AddComponent<BoxCollider>(glm::vec3(1.f));
             if (i % 3 != 0) go->AddComponent<Rigidbody>()->SetIsKinematic(i % 3 == 2);
             objs.push_back(go);
@@ -558,7 +559,9 @@ std::vector<std::vector<std::string>> MovingBodyLists(bool listedPlaces) {
             GameObject* go = objs[rng() % objs.size()];
             if (go) {
                 switch (rng() % 4) {
-                    case 0: go->SetActive(!go->activeSelf()); break;
+                    case 0:
+                        go->SetActive(!go->activeSelf());
+                        break;
                     case 1:
                         if (auto* rb = go->GetComponent<Rigidbody>()) rb->SetIsKinematic(!rb->isKinematic());
                         break;
@@ -576,7 +579,8 @@ std::vector<std::vector<std::string>> MovingBodyLists(bool listedPlaces) {
             std::vector<std::string> names;
             auto& list = impl.world->getNonStaticRigidBodies();
             for (int i = 0; i < list.size(); ++i)
-                names.push_back(static_cast<physics_detail::BodyRec*>(list[i]->getUserPointer())->gameObject()->name);
+                names.push_back(
+                    static_cast<physics_detail::BodyRec*>(list[i]->getUserPointer())->gameObject()->name);
             out.push_back(names);
         }
     }

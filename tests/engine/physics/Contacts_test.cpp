@@ -432,7 +432,8 @@ AfterTheLoad TakeTheCrowdAway(bool quick) {
         SceneManager::Register("ZoneCrowd", [](Scene&) {
             for (int i = 0; i < 8; ++i) {
                 auto* go = GameObject::Create("walker" + std::to_string(i));
-                go->transform()->SetPosition({-1.2f + 0.35f * static_cast<float>(i), 0.6f, 0.3f * static_cast<float>(i % 3)});
+                go->transform()->SetPosition(
+                    {-1.2f + 0.35f * static_cast<float>(i), 0.6f, 0.3f * static_cast<float>(i % 3)});
                 go->AddComponent<CapsuleCollider>(0.15f, 1.2f);
                 go->AddComponent<Rigidbody>()->SetUseGravity(false);
             }
@@ -448,7 +449,9 @@ AfterTheLoad TakeTheCrowdAway(bool quick) {
             // the order of their ids.
             auto* group = GameObject::Create("group");
             for (int i = 0; i < 4; ++i)
-                GameObject::Find("walker" + std::to_string(i))->transform()->SetParent(group->transform(), true);
+                GameObject::Find("walker" + std::to_string(i))
+                    ->transform()
+                    ->SetParent(group->transform(), true);
         });
         SceneManager::Register("ZoneBare", [](Scene&) {});
         SceneManager::LoadSceneNow("ZoneCrowd");

@@ -125,7 +125,8 @@ namespace {
 std::vector<Visit> PairArray(btOverlappingPairCache& cache) {
     std::vector<Visit> out;
     btBroadphasePairArray& pa = cache.getOverlappingPairArray();
-    for (int i = 0; i < pa.size(); ++i) out.emplace_back(pa[i].m_pProxy0->getUid(), pa[i].m_pProxy1->getUid());
+    for (int i = 0; i < pa.size(); ++i)
+        out.emplace_back(pa[i].m_pProxy0->getUid(), pa[i].m_pProxy1->getUid());
     return out;
 }
 }  // namespace
@@ -187,8 +188,8 @@ namespace {
 
 // Upright walkers and tumbling bodies packed together, pushing through two trigger volumes into
 // the corner of two walls: the positions after three seconds, made with either cache.
-std::vector<glm::vec3> CrowdRun(bool ordered, bool passApart = true, bool inlineSolver = true, int threads = 1,
-                                std::vector<glm::quat>* rotations = nullptr) {
+std::vector<glm::vec3> CrowdRun(bool ordered, bool passApart = true, bool inlineSolver = true,
+                                int threads = 1, std::vector<glm::quat>* rotations = nullptr) {
     OrderedPairCacheEnabled() = ordered;
     PassApartPairsEnabled() = passApart;
     InlineSolverEnabled() = inlineSolver;
