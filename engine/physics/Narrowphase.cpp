@@ -80,6 +80,8 @@ void StepDispatcher::ProcessDeferred(int begin, int end, const btDispatcherInfo&
 void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                                btDispatcher* dispatcher) {
     Workers& workers = Workers::Shared();
+    // One thread: Bullet's own loop (the two kinds of pairs apart cost more than the full sort
+    // they save: 8.83 M instructions a step against 8.76 at bridge level 29).
     if (!ParallelNarrowphaseEnabled() || workers.threadCount() == 1 ||
         info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE)
         return btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);

@@ -189,8 +189,10 @@ namespace {
 // Upright walkers and tumbling bodies packed together, pushing through two trigger volumes into
 // the corner of two walls: the positions after three seconds, made with either cache.
 std::vector<glm::vec3> CrowdRun(bool ordered, bool passApart = true, bool inlineSolver = true,
-                                int threads = 1, std::vector<glm::quat>* rotations = nullptr) {
+                                int threads = 1, std::vector<glm::quat>* rotations = nullptr,
+                                bool splitPairs = true) {
     OrderedPairCacheEnabled() = ordered;
+    ParallelNarrowphaseEnabled() = splitPairs;
     PassApartPairsEnabled() = passApart;
     InlineSolverEnabled() = inlineSolver;
     const int threadsBefore = Workers::Shared().threadCount();
@@ -241,6 +243,7 @@ std::vector<glm::vec3> CrowdRun(bool ordered, bool passApart = true, bool inline
         }
     }
     Workers::Shared().SetThreadCount(threadsBefore);
+    ParallelNarrowphaseEnabled() = true;
     OrderedPairCacheEnabled() = true;
     PassApartPairsEnabled() = true;
     InlineSolverEnabled() = true;
@@ -294,12 +297,13 @@ TEST(PairOrder, InlineSolverMovesTheCrowdAsBulletsDoes) {
     }
 }
 
-// The narrowphase spread over worker threads: each pair's own points, the manifolds made in the
-// serial order, so the same world bit for bit with any thread count, carts and tumbling bodies
-// included (and the same again run to run with threads).
-TEST(PairOrder, ThreadsMoveTheCrowdAsOneThreadDoes) {
+// The narrowphase in two kinds of pairs (those that may make something first, in Bullet's order,
+// then the rest) spread over worker threads: each pair's own points, the manifolds made in the
+// serial order, so the same world as Bullet's own loop (one thread) bit for bit with any thread
+// count, carts and tumbling bodies included (and the same again run to run with threads).
+TEST(PairOrder, ThreadsMoveTheCrowdAsBulletsLoopDoes) {
     std::vector<glm::quat> serialTurns;
-    const std::vector<glm::vec3> serial = CrowdRun(true, true, true, 1, &serialTurns);
+    const std::vector<glm::vec3> serial = CrowdRun(true, true, true, 1, &serialTurns, false);
     const int minPairs = ParallelNarrowphaseMinPairs();
     ParallelNarrowphaseMinPairs() = 1;  // this crowd is smaller than the game's packed stops
     for (int threads : {2, 4, 4}) {
