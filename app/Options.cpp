@@ -109,7 +109,8 @@ const std::vector<Flag>& Flags() {
          "with any count",
          [](Options& o, const std::string& v) -> std::string {
              int n = 0;
-             if (!ParseNumber(v, n) || n < 0 || n > 64) return "needs a whole number 0 to 64, got \"" + v + "\"";
+             if (!ParseNumber(v, n) || n < 0 || n > 64)
+                 return "needs a whole number 0 to 64, got \"" + v + "\"";
              o.threads = n;
              return "";
          }},

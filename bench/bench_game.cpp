@@ -329,8 +329,9 @@ void BM_BusiestSteps(benchmark::State& state) {
     state.counters["step_ms"] = n ? sum / static_cast<double>(n) : 0;
     state.counters["busiest_tenth_step_ms"] = n ? busy / static_cast<double>(tenth) : 0;
     state.counters["max_step_ms"] = n ? wall.back() : 0;
-    state.counters["cpu_ms_per_step"] = total.steps ? total.cpu / static_cast<double>(total.steps) : 0;
-    state.counters["narrowphase_ms_per_step"] = total.steps ? total.narrowphase / static_cast<double>(total.steps) : 0;
+    const double steps = static_cast<double>(std::max<long long>(1, total.steps));
+    state.counters["cpu_ms_per_step"] = total.cpu / steps;
+    state.counters["narrowphase_ms_per_step"] = total.narrowphase / steps;
 }
 
 void BM_AutoplayGroupOfSix(benchmark::State& state) { RunAutoplay(state, 6, false); }

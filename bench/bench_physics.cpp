@@ -245,7 +245,13 @@ void BM_Crowd300WithTriggers_Threads(benchmark::State& state) {
     state.counters["cpu_ms_per_step"] = cpu * 1000.0 / n / (kWarmSteps + kTimedSteps);
     workers.SetThreadCount(before);
 }
-BENCHMARK(BM_Crowd300WithTriggers_Threads)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crowd300WithTriggers_Threads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The game's own hot case: 300 passengers (mass 0, rotation frozen) riding in a vehicle that has
 // no body and moves 0.1 m per frame; every step teleports every rider by the vehicle's move.

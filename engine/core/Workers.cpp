@@ -77,8 +77,8 @@ struct Workers::Impl {
 
     std::mutex mutex;
     std::condition_variable wake;
-    Job job;                           // under mutex
-    bool stop = false;                 // under mutex
+    Job job;                             // under mutex
+    bool stop = false;                   // under mutex
     std::atomic<uint32_t> published{0};  // job.gen, for workers spinning between jobs
     std::atomic<uint64_t> claim{0};      // (gen << 32) | next slice
     std::atomic<int> done{0};            // slices finished of the current job
@@ -93,7 +93,9 @@ struct Workers::Impl {
                 if (static_cast<uint32_t>(c >> 32) != j.gen) return;
                 index = static_cast<int>(c & 0xffffffffu);
                 if (index >= j.slices) return;
-                if (claim.compare_exchange_weak(c, c + 1, std::memory_order_acquire, std::memory_order_relaxed)) break;
+                if (claim.compare_exchange_weak(c, c + 1, std::memory_order_acquire,
+                                                std::memory_order_relaxed))
+                    break;
             }
             const int begin = index * j.slice;
             j.fn(j.ctx, begin, std::min(j.n, begin + j.slice));
@@ -106,7 +108,9 @@ struct Workers::Impl {
         uint32_t seen = 0;
         for (;;) {
             // A frame's jobs may come in bursts: wait a little awake before sleeping.
-            for (int spin = 0; spin < kWorkerSpin && published.load(std::memory_order_acquire) == seen; ++spin) Pause();
+            for (int spin = 0; spin < kWorkerSpin && published.load(std::memory_order_acquire) == seen;
+                 ++spin)
+                Pause();
             Job j;
             {
                 std::unique_lock<std::mutex> lock(mutex);

@@ -36,7 +36,8 @@ public:
 
     template <class Fn>
     void ParallelFor(int n, int grain, Fn& fn) {
-        ParallelFor(n, grain, [](void* c, int b, int e) { (*static_cast<Fn*>(c))(b, e); }, &fn);
+        ParallelFor(
+            n, grain, [](void* c, int b, int e) { (*static_cast<Fn*>(c))(b, e); }, &fn);
     }
 
     // Whether the calling thread is one of the pool's workers (not the thread that owns the pool).

@@ -31,7 +31,6 @@ namespace {
 // Pairs a slice holds at least: a pair is a few hundred ns, waking a worker about as much as ten.
 constexpr int kPairGrain = 128;
 
-
 // What a deferred pair's slice left for the stepping thread.
 enum Left : unsigned char { kDone = 0, kRetry = 1, kPassedApart = 2 };
 
@@ -77,8 +76,8 @@ void StepDispatcher::ProcessDeferred(int begin, int end, const btDispatcherInfo&
     }
 }
 
-void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
-                                               btDispatcher* dispatcher) {
+void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache,
+                                               const btDispatcherInfo& info, btDispatcher* dispatcher) {
     Workers& workers = Workers::Shared();
     // One thread: Bullet's own loop (the two kinds of pairs apart cost more than the full sort
     // they save: 8.83 M instructions a step against 8.76 at bridge level 29).
@@ -119,8 +118,10 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
             btBroadphasePair& pair = *deferred_[static_cast<size_t>(i)];
             btCollisionObject* o0 = Object0(pair);
             btCollisionObject* o1 = Object1(pair);
-            btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
-            btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+            btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                                        -1);
+            btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                                        -1);
             btManifoldResult result(&w0, &w1);
             pair.m_algorithm->processCollision(&w0, &w1, info, &result);
         }

@@ -148,8 +148,8 @@ bool physics_detail::ApartAndEmpty(const btBroadphasePair& pair) {
     auto threshold = [](const btCollisionObject* o) {
         auto* r = static_cast<const BodyRec*>(o->getUserPointer());
         const btCollisionShape* shape = o->getCollisionShape();
-        return r && r->thresholdShape == shape ? r->breakingThreshold
-                                               : shape->getContactBreakingThreshold(gContactBreakingThreshold);
+        if (r && r->thresholdShape == shape) return r->breakingThreshold;
+        return shape->getContactBreakingThreshold(gContactBreakingThreshold);
     };
     if (o0->getCollisionShape()->isCompound() || o1->getCollisionShape()->isCompound() ||
         std::min(threshold(o0), threshold(o1)) > 2 * gContactBreakingThreshold)

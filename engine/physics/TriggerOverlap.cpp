@@ -277,21 +277,22 @@ public:
     }
 
 private:
-    bool Timed(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
-               btManifoldResult* result, bool alone) {
+    bool Timed(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+               const btDispatcherInfo& info, btManifoldResult* result, bool alone) {
         // The profile's clock is the stepping thread's own (pairs run on workers are not in it).
         if (double* timer = TriggerFastPathTimer(); timer && trigger_ && !Workers::OnWorker()) {
             const auto t0 = std::chrono::steady_clock::now();
             const bool done = Process(w0, w1, info, result, alone);
-            *timer += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const auto t1 = std::chrono::steady_clock::now();
+            *timer += std::chrono::duration<double, std::milli>(t1 - t0).count();
             return done;
         }
         return Process(w0, w1, info, result, alone);
     }
 
     // alone: on a worker; returns false, having changed nothing, where the fallback would be made.
-    bool Process(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
-                 btManifoldResult* result, bool alone) {
+    bool Process(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                 const btDispatcherInfo& info, btManifoldResult* result, bool alone) {
         if (!manifold_) {
             manifold_ = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
             ownManifold_ = true;
@@ -376,7 +377,8 @@ struct BoxCapsuleCreateFunc final : btCollisionAlgorithmCreateFunc {
 }  // namespace
 
 bool RunsAlone(btCollisionAlgorithm* algorithm) {
-    if (typeid(*algorithm) == typeid(BoxCapsuleAlgorithm)) return static_cast<BoxCapsuleAlgorithm*>(algorithm)->RunsAlone();
+    if (typeid(*algorithm) == typeid(BoxCapsuleAlgorithm))
+        return static_cast<BoxCapsuleAlgorithm*>(algorithm)->RunsAlone();
     if (typeid(*algorithm) == typeid(btConvexConvexAlgorithm))
         return static_cast<btConvexConvexAlgorithm*>(algorithm)->getManifold() != nullptr;
     // Box/box makes its manifold with the algorithm (or never) and only refreshes it.
@@ -384,7 +386,8 @@ bool RunsAlone(btCollisionAlgorithm* algorithm) {
 }
 
 bool ProcessAlone(btCollisionAlgorithm* algorithm, const btCollisionObjectWrapper* w0,
-                  const btCollisionObjectWrapper* w1, const btDispatcherInfo& info, btManifoldResult* result) {
+                  const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
+                  btManifoldResult* result) {
     if (typeid(*algorithm) == typeid(BoxCapsuleAlgorithm))
         return static_cast<BoxCapsuleAlgorithm*>(algorithm)->ProcessAlone(w0, w1, info, result);
     algorithm->processCollision(w0, w1, info, result);

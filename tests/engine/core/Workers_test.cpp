@@ -1,14 +1,14 @@
 // The worker pool: every index of a range is run exactly once whatever the thread count, slice
 // size or range, one thread runs everything on the caller in order, and the pool can be resized
 // between jobs (the narrowphase relies on all three for the same play with any thread count).
+#include "engine/core/Workers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
-
-#include "engine/core/Workers.h"
 
 using engine::Workers;
 
@@ -27,8 +27,8 @@ TEST(Workers, EveryIndexRunsOnceWithAnyThreadCount) {
     struct Case {
         int threads, n, grain;
     };
-    const Case cases[] = {{1, 1000, 64}, {2, 1000, 64}, {4, 1000, 1},  {4, 3, 64},  {4, 65, 64},
-                          {3, 4097, 7},  {8, 100, 1},   {4, 0, 64},    {4, 1, 1},   {2, 200000, 64}};
+    const Case cases[] = {{1, 1000, 64}, {2, 1000, 64}, {4, 1000, 1}, {4, 3, 64}, {4, 65, 64},
+                          {3, 4097, 7},  {8, 100, 1},   {4, 0, 64},   {4, 1, 1},  {2, 200000, 64}};
     for (const Case& c : cases) {
         Workers::Shared().SetThreadCount(c.threads);
         EXPECT_EQ(Workers::Shared().threadCount(), c.threads);
@@ -42,7 +42,8 @@ TEST(Workers, EveryIndexRunsOnceWithAnyThreadCount) {
                 for (int i = begin; i < end; ++i) ++hits[static_cast<size_t>(i)];
             };
             Workers::Shared().ParallelFor(c.n, c.grain, fn);
-            for (int i = 0; i < c.n; ++i) ASSERT_EQ(hits[static_cast<size_t>(i)], 1) << c.threads << " " << c.n << " " << i;
+            for (int i = 0; i < c.n; ++i)
+                ASSERT_EQ(hits[static_cast<size_t>(i)], 1) << c.threads << " " << c.n << " " << i;
             // Slices hold at least `grain` items, save the last.
             for (int b = 0; b < c.n; ++b) {
                 const int len = sliceLengths[static_cast<size_t>(b)];
