@@ -1,8 +1,12 @@
 #include "engine/core/Workers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+
+#include "engine/core/Log.h"
 
 #ifndef __EMSCRIPTEN__
 #include <atomic>
@@ -167,7 +171,16 @@ struct Workers::Impl {
 
 Workers::Workers() {
     int n = 1;
-    if (const char* env = std::getenv("RS_THREADS")) n = std::atoi(env);
+    if (const char* env = std::getenv("RS_THREADS")) {
+        const std::string_view text(env);
+        int asked = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), asked);
+        if (ec == std::errc() && end == text.data() + text.size() && asked >= 0 && asked <= kMaxThreads)
+            n = asked;
+        else
+            Log::Warning("workers", "RS_THREADS needs a whole number 0 to 64 (0: from the hardware), got \"" +
+                                        std::string(text) + "\"; one thread");
+    }
     SetThreadCount(n);
 }
 
