@@ -117,40 +117,17 @@ btScalar BreakingThreshold(const btCollisionObject* o) {
 // has made its algorithm (which makes the manifold: the manifolds' order, which breaks ties in
 // the solver's order, stays Bullet's); compound pairs, whose child algorithms come and go with
 // the children's boxes, and every other pair go through Bullet's own callback.
-bool physics_detail::PassOverApart(btBroadphasePair& pair) {
-    const btBroadphaseProxy* p0 = pair.m_pProxy0;
-    const btBroadphaseProxy* p1 = pair.m_pProxy1;
-    if (!pair.m_algorithm || TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax))
-        return false;
-    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
-    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
-    if (o0->getCollisionShape()->isCompound() || o1->getCollisionShape()->isCompound() ||
-        std::min(BreakingThreshold(o0), BreakingThreshold(o1)) > 2 * gContactBreakingThreshold)
-        return false;
-    static btManifoldArray manifolds;  // the stepping thread's only
-    manifolds.resize(0);
-    pair.m_algorithm->getAllContactManifolds(manifolds);
-    for (int i = 0; i < manifolds.size(); ++i)
-        if (manifolds[i]->getNumContacts() != 0) return false;
-    ++PassedApartPairs();
-    return true;
-}
+namespace {
 
-// The same test on a worker: the thresholds as cached (or worked out without caching), nothing
-// counted.
-bool physics_detail::ApartAndEmpty(const btBroadphasePair& pair) {
+// The test itself, with a pair's breaking thresholds as `threshold` gives them.
+template <class Threshold>
+bool ApartWithNoPoints(const btBroadphasePair& pair, Threshold threshold) {
     const btBroadphaseProxy* p0 = pair.m_pProxy0;
     const btBroadphaseProxy* p1 = pair.m_pProxy1;
     if (!pair.m_algorithm || TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax))
         return false;
     auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
     auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
-    auto threshold = [](const btCollisionObject* o) {
-        auto* r = static_cast<const BodyRec*>(o->getUserPointer());
-        const btCollisionShape* shape = o->getCollisionShape();
-        if (r && r->thresholdShape == shape) return r->breakingThreshold;
-        return shape->getContactBreakingThreshold(gContactBreakingThreshold);
-    };
     if (o0->getCollisionShape()->isCompound() || o1->getCollisionShape()->isCompound() ||
         std::min(threshold(o0), threshold(o1)) > 2 * gContactBreakingThreshold)
         return false;
@@ -160,6 +137,25 @@ bool physics_detail::ApartAndEmpty(const btBroadphasePair& pair) {
     for (int i = 0; i < manifolds.size(); ++i)
         if (manifolds[i]->getNumContacts() != 0) return false;
     return true;
+}
+
+}  // namespace
+
+bool physics_detail::PassOverApart(btBroadphasePair& pair) {
+    if (!ApartWithNoPoints(pair, BreakingThreshold)) return false;
+    ++PassedApartPairs();
+    return true;
+}
+
+// The same test on a worker: the thresholds as cached (or worked out without caching), nothing
+// counted.
+bool physics_detail::ApartAndEmpty(const btBroadphasePair& pair) {
+    return ApartWithNoPoints(pair, [](const btCollisionObject* o) {
+        auto* r = static_cast<const BodyRec*>(o->getUserPointer());
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (r && r->thresholdShape == shape) return r->breakingThreshold;
+        return shape->getContactBreakingThreshold(gContactBreakingThreshold);
+    });
 }
 
 namespace {
