@@ -79,6 +79,10 @@ int OrderedPairCache::PairsOf(const btBroadphaseProxy* p) const {
 }
 
 btBroadphasePair* OrderedPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
+    // Most leaves a moved box's walk meets are pairs already there: found before the filter is
+    // asked (Bullet asks it first, then finds the pair; the pair is the same either way, and the
+    // broadphase, the only caller, does not read what comes back).
+    if (btBroadphasePair* pair = btHashedOverlappingPairCache::findPair(proxy0, proxy1)) return pair;
     const int before = btHashedOverlappingPairCache::getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
     if (btHashedOverlappingPairCache::getNumOverlappingPairs() != before) {
@@ -157,6 +161,67 @@ void OrderedPairCache::processAllOverlappingPairs(btOverlapCallback* callback, b
         else
             ++i;
     }
+}
+
+bool& TreeWalkEnabled() {
+    static bool on = true;
+    return on;
+}
+
+void TreeWalkBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                 btDispatcher* dispatcher) {
+    if (m_deferedcollide) return btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    // Bullet's update, told to leave the walk to the pair search (which it then does not run:
+    // that is only with deferred collision on). It marks the cleanup needed exactly when it would
+    // have walked.
+    const bool cleanupBefore = m_needcleanup;
+    m_needcleanup = false;
+    m_deferedcollide = true;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    m_deferedcollide = false;
+    const bool walk = m_needcleanup;
+    m_needcleanup = cleanupBefore || walk;
+    if (!walk) return;
+    const btDbvtNode* leaf = static_cast<btDbvtProxy*>(proxy)->leaf;
+    Walk(m_sets[1].m_root, leaf);  // the resting set first, as Bullet
+    Walk(m_sets[0].m_root, leaf);
+}
+
+// Bullet's collideTTpersistentStack(root, leaf): a node equal to the leaf is passed over, one
+// apart from it ends there, an inner node gives its children (child 0 pushed first, so child 1 is
+// looked at first), and a leaf is a pair for the cache, counted as new.
+void TreeWalkBroadphase::Walk(const btDbvtNode* root, const btDbvtNode* leaf) {
+    if (!root) return;
+    const btVector3& lo = leaf->volume.Mins();
+    const btVector3& hi = leaf->volume.Maxs();
+    const btScalar loX = lo.x(), loY = lo.y(), loZ = lo.z(), hiX = hi.x(), hiY = hi.y(), hiZ = hi.z();
+    auto* moved = static_cast<btBroadphaseProxy*>(leaf->data);
+    if (stack_.size() < 64) stack_.resize(64);
+    const btDbvtNode** stack = stack_.data();
+    size_t capacity = stack_.size(), depth = 0;
+    stack[depth++] = root;
+    do {
+        const btDbvtNode* n = stack[--depth];
+        if (n == leaf) continue;
+        const btVector3& nlo = n->volume.Mins();
+        const btVector3& nhi = n->volume.Maxs();
+        // Bullet's Intersect(node, leaf), term for term.
+        if (!(nlo.x() <= hiX && nhi.x() >= loX && nlo.y() <= hiY && nhi.y() >= loY && nlo.z() <= hiZ &&
+              nhi.z() >= loZ))
+            continue;
+        if (n->isinternal()) {
+            if (depth + 2 > capacity) {
+                stack_.resize(capacity * 2);
+                stack = stack_.data();
+                capacity = stack_.size();
+            }
+            stack[depth++] = n->childs[0];
+            stack[depth++] = n->childs[1];
+        } else {
+            m_paircache->addOverlappingPair(static_cast<btBroadphaseProxy*>(n->data), moved);
+            ++m_newpairs;
+        }
+    } while (depth);
 }
 
 }  // namespace engine::physics_detail

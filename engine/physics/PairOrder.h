@@ -60,4 +60,26 @@ private:
 // Whether worlds made from now on use this cache (on by default; tests compare with Bullet's).
 bool& OrderedPairCacheEnabled();
 
+// Bullet's dbvt broadphase with one part done here: the walk that looks for a moved box's new
+// pairs. When a box leaves its fattened volume (a walking passenger every step or two), Bullet
+// walks both trees against it with a stack of node pairs and a virtual call per overlapping leaf;
+// a packed stop makes ~250 such walks a step. This walk visits the same nodes in the same order
+// (child 1's side first) against the one box, and offers the same leaves to the pair cache in the
+// same order and counts them as Bullet does (the cleanup's slice of pairs depends on that count),
+// so the pair array comes out slot for slot the same. Everything else (the fattened volumes, the
+// stages, the cleanup) is Bullet's own code: its update runs with the walk held back.
+class TreeWalkBroadphase final : public btDbvtBroadphase {
+public:
+    explicit TreeWalkBroadphase(btOverlappingPairCache* cache) : btDbvtBroadphase(cache) {}
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+
+private:
+    void Walk(const btDbvtNode* root, const btDbvtNode* leaf);
+    std::vector<const btDbvtNode*> stack_;
+};
+
+// Whether worlds made from now on use it (on by default; tests compare with Bullet's walk).
+bool& TreeWalkEnabled();
+
 }  // namespace engine::physics_detail

@@ -335,7 +335,10 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
         pairCache = std::make_unique<OrderedPairCache>();
     else
         pairCache = std::make_unique<btHashedOverlappingPairCache>();
-    broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
+    if (TreeWalkEnabled())
+        broadphase = std::make_unique<TreeWalkBroadphase>(pairCache.get());
+    else
+        broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
     if (InlineSolverEnabled())
         solver = std::make_unique<InlineSolver>();
     else

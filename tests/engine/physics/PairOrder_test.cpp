@@ -36,7 +36,10 @@ struct Recorder final : btOverlapCallback {
 // (so the ids start high), with a third of them moved and some removed (so the pair array is in
 // no particular order).
 struct PairScene {
-    explicit PairScene(btOverlappingPairCache* cache) : broadphase(cache) {}
+    // ownWalk: the broadphase that walks the trees for a moved box's pairs itself.
+    explicit PairScene(btOverlappingPairCache* cache, bool ownWalk = false)
+        : owned(ownWalk ? std::make_unique<TreeWalkBroadphase>(cache) : std::make_unique<btDbvtBroadphase>(cache)),
+          broadphase(*owned) {}
     // The broadphase frees only its trees: the proxies still in it go back one by one.
     ~PairScene() {
         for (btBroadphaseProxy* p : proxies)
@@ -45,7 +48,8 @@ struct PairScene {
                 broadphase.destroyProxy(p, dispatcher);
             }
     }
-    btDbvtBroadphase broadphase;
+    std::unique_ptr<btDbvtBroadphase> owned;
+    btDbvtBroadphase& broadphase;
     std::vector<btBroadphaseProxy*> proxies;
     btDispatcher* dispatcher = nullptr;
 
@@ -184,14 +188,76 @@ TEST(PairOrder, TakingProxiesOutLeavesThePairArrayAsBulletsCacheDoes) {
     EXPECT_GT(removedWithPairs, 20);
 }
 
+// A moved box's new pairs found by our own walk of the trees (and a pair already there found
+// before the filter is asked): the pair array slot for slot as Bullet's broadphase and cache leave
+// it, and the same count of pairs offered (the cleanup's slice depends on it), through steps of
+// boxes drifting (inside their fattened volumes and out of them), resting (into the other tree)
+// and moving again, jumping, and pairs the filter refuses.
+TEST(PairOrder, TreeWalkFindsThePairsBulletsWalkFinds) {
+    struct Refuse final : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            return (p0->getUid() + p1->getUid()) % 5 != 0;
+        }
+    } refuse;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btHashedOverlappingPairCache bulletCache;
+    OrderedPairCache ours;
+    bulletCache.setOverlapFilterCallback(&refuse);
+    ours.setOverlapFilterCallback(&refuse);
+    PairScene a(&bulletCache), b(&ours, true);
+    a.Fill(300, 0, 13, &dispatcher);
+    b.Fill(300, 0, 13, &dispatcher);
+    ASSERT_EQ(PairArray(ours), PairArray(bulletCache));
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> at(-6.f, 6.f), size(0.2f, 1.5f), drift(-0.12f, 0.12f);
+    std::vector<btVector3> lo(a.proxies.size()), hi(a.proxies.size()), vel(a.proxies.size());
+    for (size_t i = 0; i < a.proxies.size(); ++i) {
+        if (!a.proxies[i]) continue;
+        a.broadphase.getAabb(a.proxies[i], lo[i], hi[i]);
+        vel[i] = btVector3(drift(rng), drift(rng) * 0.2f, drift(rng));
+    }
+    int walked = 0;
+    for (int step = 0; step < 80; ++step) {
+        SCOPED_TRACE(step);
+        for (size_t i = 0; i < a.proxies.size(); ++i) {
+            if (!a.proxies[i]) continue;
+            const unsigned roll = rng() % 100;
+            if (roll < 25) continue;  // at rest this step (after two, in the resting tree)
+            if (roll < 27) {
+                const btVector3 c(at(rng), at(rng) * 0.3f, at(rng)), h(size(rng), size(rng), size(rng));
+                lo[i] = c - h;
+                hi[i] = c + h;
+            } else {
+                lo[i] += vel[i];
+                hi[i] += vel[i];
+            }
+            const unsigned updatesBefore = a.broadphase.m_updates_done;
+            a.broadphase.setAabb(a.proxies[i], lo[i], hi[i], &dispatcher);
+            b.broadphase.setAabb(b.proxies[i], lo[i], hi[i], &dispatcher);
+            walked += a.broadphase.m_updates_done != updatesBefore;
+            ASSERT_EQ(b.broadphase.m_newpairs, a.broadphase.m_newpairs) << "box " << i;
+            ASSERT_EQ(b.broadphase.m_needcleanup, a.broadphase.m_needcleanup) << "box " << i;
+        }
+        ASSERT_EQ(PairArray(ours), PairArray(bulletCache));
+        a.broadphase.calculateOverlappingPairs(&dispatcher);
+        b.broadphase.calculateOverlappingPairs(&dispatcher);
+        ASSERT_EQ(PairArray(ours), PairArray(bulletCache));
+        ASSERT_EQ(b.broadphase.m_sets[1].m_leaves, a.broadphase.m_sets[1].m_leaves);
+    }
+    EXPECT_GT(walked, 3000);  // boxes did leave their fattened volumes
+    EXPECT_GT(ours.getNumOverlappingPairs(), 100);
+}
+
 namespace {
 
 // Upright walkers and tumbling bodies packed together, pushing through two trigger volumes into
 // the corner of two walls: the positions after three seconds, made with either cache.
 std::vector<glm::vec3> CrowdRun(bool ordered, bool passApart = true, bool inlineSolver = true,
                                 int threads = 1, std::vector<glm::quat>* rotations = nullptr,
-                                bool splitPairs = true) {
+                                bool splitPairs = true, bool ownTreeWalk = true) {
     OrderedPairCacheEnabled() = ordered;
+    TreeWalkEnabled() = ownTreeWalk;
     ParallelNarrowphaseEnabled() = splitPairs;
     PassApartPairsEnabled() = passApart;
     InlineSolverEnabled() = inlineSolver;
@@ -245,6 +311,7 @@ std::vector<glm::vec3> CrowdRun(bool ordered, bool passApart = true, bool inline
     Workers::Shared().SetThreadCount(threadsBefore);
     ParallelNarrowphaseEnabled() = true;
     OrderedPairCacheEnabled() = true;
+    TreeWalkEnabled() = true;
     PassApartPairsEnabled() = true;
     InlineSolverEnabled() = true;
     return out;
@@ -294,6 +361,21 @@ TEST(PairOrder, InlineSolverMovesTheCrowdAsBulletsDoes) {
         EXPECT_EQ(inlined[i].x, bullet[i].x) << i;
         EXPECT_EQ(inlined[i].y, bullet[i].y) << i;
         EXPECT_EQ(inlined[i].z, bullet[i].z) << i;
+    }
+}
+
+// The broadphase's own walk for a moved body's pairs: the same pairs in the same order, so the
+// same world bit for bit, carts and tumbling bodies included.
+TEST(PairOrder, TreeWalkMovesTheCrowdAsBulletsWalkDoes) {
+    std::vector<glm::quat> oursTurns, bulletTurns;
+    const std::vector<glm::vec3> ours = CrowdRun(true, true, true, 1, &oursTurns, true, true);
+    const std::vector<glm::vec3> bullet = CrowdRun(true, true, true, 1, &bulletTurns, true, false);
+    ASSERT_EQ(ours.size(), bullet.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].x, bullet[i].x) << i;
+        EXPECT_EQ(ours[i].y, bullet[i].y) << i;
+        EXPECT_EQ(ours[i].z, bullet[i].z) << i;
+        EXPECT_EQ(oursTurns[i], bulletTurns[i]) << i;
     }
 }
 
