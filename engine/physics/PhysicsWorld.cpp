@@ -259,6 +259,19 @@ public:
         if (b) b->listedAt = BodyRec::kUnknown;
         btCollisionWorld::removeCollisionObject(body);
     }
+
+    // Predictive contacts come only from bodies with a motion threshold for continuous collision
+    // (none in this game): Bullet's pass integrates every awake body's pose ahead only to compare
+    // its motion with that threshold. With no threshold anywhere, what it leaves is each body's hit
+    // fraction reset (the integration step resets it again).
+    void createPredictiveContacts(btScalar timeStep) override {
+        const int n = m_nonStaticRigidBodies.size();
+        for (int i = 0; i < n; ++i)
+            if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != btScalar(0))
+                return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        releasePredictiveContacts();
+        for (int i = 0; i < n; ++i) m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+    }
 };
 
 // Bullet's own world with clocks around its phases (only while profiling; the work is Bullet's).
