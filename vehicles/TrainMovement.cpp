@@ -54,7 +54,28 @@ void TrainMovement::ServeCarriage(VehicleMovement* carriage) {
     serve_ = carriage;
 }
 
+bool TrainMovement::Retire() {
+    engine::Transform* t = transform();
+    for (int i = t->childCount() - 1; i >= 0; --i) {
+        engine::GameObject* c = t->GetChild(i)->gameObject();
+        if (c->activeSelf()) {
+            c->SetActive(false);
+            return true;
+        }
+    }
+    retiring_ = false;
+    gameObject()->SetActive(false);
+    // The head leaves as it did in one go: its carriages switched on beneath it (under an
+    // inactive head that wakes nothing), so a head switched on again comes back whole.
+    for (engine::Transform* c : t->children()) c->gameObject()->SetActive(true);
+    return false;
+}
+
 void TrainMovement::Update() {
+    if (retiring_) {
+        Retire();
+        return;
+    }
     if (!link::IsPlaying() && !link::IsLevelCompletedState() && !link::IsGameOver()) return;
     engine::Transform* t = transform();
     bool settled = true;  // no burst carriage still waiting to leave the hierarchy
@@ -106,8 +127,9 @@ void TrainMovement::Update() {
                     link::CameraStopFollow();
                 }
                 if (destroy) {
-                    gameObject()->SetActive(false);
                     destroy = false;
+                    retiring_ = true;
+                    Retire();
                 }
             }
         }

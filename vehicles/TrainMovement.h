@@ -36,7 +36,14 @@ public:
     void ServeCarriage(VehicleMovement* carriage);
 
 private:
+    // One step of leaving at the exit; true while carriages are still switching off.
+    bool Retire();
+
     engine::Ref<VehicleMovement> serve_;
+    // Arrived at the exit to leave: the carriages go out one a frame, from the tail, and the head
+    // last. A full train switched off at once (300+ riders' bodies and colliders leaving the
+    // physics world) took 4-6 ms of one frame.
+    bool retiring_ = false;
 };
 
 }  // namespace vehicles

@@ -133,6 +133,36 @@ TEST_F(Train, TheLastDepartureWithPassengersLeftLosesAndTheHeadLeaves) {
     EXPECT_NEAR(h->transform()->position().x, exitX - 20.f, 0.11f);
 }
 
+// Arrived at the exit, the carriages switch off one a frame (a full train's riders leaving the
+// physics world at once was a long frame), the head last; switched on again it comes back whole.
+TEST_F(Train, AHeadSentOffLeavesCarriageByCarriageAndComesBackWhole) {
+    TrainMovement* h = Spawn({kLong, kShort, kLong});
+    Play();
+    ASSERT_TRUE(WaitOpen(carriage(0)));
+    engine::Transform* t = h->transform();
+    const int children = t->childCount();
+    ASSERT_EQ(children, 5);
+    spawner->SendTrainOff(road->GetChild(2)->position().x - 5.f);
+    auto activeChildren = [&] {
+        int n = 0;
+        for (engine::Transform* c : t->children()) n += c->gameObject()->activeInHierarchy();
+        return n;
+    };
+    int before = activeChildren(), frames = 0;
+    ASSERT_EQ(before, children);
+    while (h->gameObject()->activeSelf() && frames < 900) {
+        Frame(1);
+        ++frames;
+        const int now = activeChildren();
+        EXPECT_LE(before - now, 1) << "more than one carriage switched off in frame " << frames;
+        before = now;
+    }
+    ASSERT_FALSE(h->gameObject()->activeSelf()) << "the head never left";
+    for (engine::Transform* c : t->children()) EXPECT_TRUE(c->gameObject()->activeSelf());
+    h->gameObject()->SetActive(true);
+    EXPECT_EQ(activeChildren(), children);
+}
+
 TEST_F(Train, HeadAndCarriagesShareOneColourOnAnOrdinaryLevel) {
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
