@@ -68,6 +68,17 @@ MeshFilter* MeshRenderer::filter() const {
     return f;
 }
 
+const Bounds& MeshRenderer::WorldBox(const Mesh& mesh, const glm::mat4& world) const {
+    const uint64_t version = transform()->worldVersion();
+    const Bounds& local = mesh.bounds();
+    if (box_.worldVersion != version || box_.local.center != local.center || box_.local.extents != local.extents) {
+        box_.worldVersion = version;
+        box_.local = local;
+        box_.world = local.Transformed(world);
+    }
+    return box_.world;
+}
+
 Bounds MeshRenderer::bounds() const {
     MeshFilter* f = filter();
     const glm::mat4& m = transform()->localToWorldMatrix();

@@ -26,6 +26,29 @@ private:
     bool ownsMesh_ = false;
 };
 
+// MeshRenderer::staticBatching: a bool that counts its changes (process-wide), so the static
+// batcher keeps its list of flagged renderers until a renderer is flagged or unflagged instead
+// of reading the flag of every renderer every frame.
+class BatchingFlag {
+public:
+    BatchingFlag(bool on = false) : on_(on) {}
+    BatchingFlag(const BatchingFlag& o) : on_(o.on_) {}
+    BatchingFlag& operator=(bool on) {
+        if (on != on_) {
+            on_ = on;
+            ++changes_;
+        }
+        return *this;
+    }
+    BatchingFlag& operator=(const BatchingFlag& o) { return *this = o.on_; }
+    operator bool() const { return on_; }
+    static uint64_t changes() { return changes_; }
+
+private:
+    bool on_;
+    static inline uint64_t changes_ = 0;
+};
+
 class MeshRenderer : public Component {
     RS_COMPONENT(MeshRenderer)
 public:
@@ -42,7 +65,7 @@ public:
     // Scenery that stays put: the renderer merges it with its neighbours of the same render
     // state into one mesh per ground cell (StaticBatcher). Moving it twice takes it out for good;
     // hiding, destroying or recolouring it is seen at once.
-    bool staticBatching = false;
+    BatchingFlag staticBatching = false;
 
     MaterialPtr sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials.front(); }
     void SetSharedMaterial(MaterialPtr m);
@@ -64,8 +87,17 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+    // World box of the mesh under the current matrix (`world` = localToWorldMatrix()), kept while
+    // neither the transform's worldVersion nor the mesh's box changed.
+    const Bounds& WorldBox(const Mesh& mesh, const glm::mat4& world) const;
+
 private:
     friend class StaticBatcher;
+    struct CachedBox {
+        uint64_t worldVersion = 0;  // 0: none yet (a transform's version starts at 1)
+        Bounds local, world;
+    };
+    mutable CachedBox box_;  // never copied: a copy's transform is another one
     struct BatchState {
         uint64_t worldVersion = 0;  // the transform's when last merged
         uint64_t stamp = 0;         // the batcher's frame mark while merged

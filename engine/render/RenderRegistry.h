@@ -4,6 +4,7 @@
 // Order is enabling order (removal keeps it); the renderer sorts what it draws, so the order
 // only matters for ties.
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -17,7 +18,9 @@ public:
         return list;
     }
     static void Add(T* c) {
-        if (Members().insert(c).second) List().push_back(c);
+        if (!Members().insert(c).second) return;
+        List().push_back(c);
+        ++Version();
     }
     // A renderer is taken off when disabled and again (for nothing, usually) when freed: the
     // member set answers that second call without a pass over the list.
@@ -26,6 +29,13 @@ public:
         auto& l = List();
         auto it = std::find(l.begin(), l.end(), c);
         if (it != l.end()) l.erase(it);  // keeps enabling order (lists are short or rarely change)
+        ++Version();
+    }
+    // Moves on whenever the list changes, so a user can keep what it derived from the list (the
+    // static batcher's flagged renderers) until then.
+    static uint64_t& Version() {
+        static uint64_t version = 0;
+        return version;
     }
 
 private:

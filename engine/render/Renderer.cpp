@@ -133,24 +133,21 @@ const Material* AsColorSlots(const MeshRenderer& r, const Mesh& mesh) {
     return first;
 }
 
-void AppendLabel(const TextMesh& label, const Font* font, const CameraView& view, TextBatch& batch) {
-    Transform* t = label.transform();
-    glm::vec3 right, up;
-    if (label.faceCamera) {
-        right = view.right;
-        up = view.up;
-    } else {
-        right = t->right();
-        up = t->up();
-    }
-    glm::vec3 scale = t->lossyScale();
-    float k = label.characterSize / std::max(1e-6f, font->lineHeight());
-    glm::vec3 R = right * (k * scale.x), U = up * (k * scale.y);
-    glm::vec3 anchor = t->position() + label.offset;
+// The label's glyph boxes in its own plane (atlas pixels, the block centred on the anchor), kept
+// on the label while its text, font and alignment stay the same: names over the passengers are
+// drawn every frame and rarely change.
+const TextMesh::GlyphRun& GlyphRunOf(const TextMesh& label, const FontPtr& font) {
+    TextMesh::GlyphRun& run = label.glyphRun_;
+    if (run.font == font && run.alignment == label.alignment && run.text == label.text) return run;
+    run.font = font;
+    run.alignment = label.alignment;
+    run.text = label.text;
+    run.quads.clear();
+    run.lineHeight = font->lineHeight();
 
     std::u32string text = Font::DecodeUtf8(label.text);
     std::vector<float> widths = font->MeasureLines(label.text, font->bakedPixelHeight());
-    const float lineH = font->lineHeight();
+    const float lineH = run.lineHeight;
     const float blockH = lineH * static_cast<float>(widths.size());
     // The block is centred vertically on the anchor; lines align by `alignment`.
     float baseline = blockH * 0.5f - font->ascent();
@@ -166,11 +163,6 @@ void AppendLabel(const TextMesh& label, const Font* font, const CameraView& view
     };
     float pen = lineStart(0);
     uint32_t prev = 0;
-
-    struct Quad {
-        float x0, y0, x1, y1, u0, v0, u1, v1;
-    };
-    std::vector<Quad> quads;
     for (uint32_t cp : text) {
         if (cp == '\n') {
             ++line;
@@ -182,10 +174,30 @@ void AppendLabel(const TextMesh& label, const Font* font, const CameraView& view
         if (prev) pen += font->Kerning(prev, cp);
         const Glyph& g = font->Find(cp);
         if (g.x1 > g.x0 && g.y1 > g.y0)
-            quads.push_back({pen + g.x0, baseline + g.y0, pen + g.x1, baseline + g.y1, g.u0, g.v0, g.u1, g.v1});
+            run.quads.push_back({pen + g.x0, baseline + g.y0, pen + g.x1, baseline + g.y1, g.u0, g.v0, g.u1, g.v1});
         pen += g.advance;
         prev = cp;
     }
+    return run;
+}
+
+void AppendLabel(const TextMesh& label, const FontPtr& font, const CameraView& view, TextBatch& batch) {
+    Transform* t = label.transform();
+    glm::vec3 right, up;
+    if (label.faceCamera) {
+        right = view.right;
+        up = view.up;
+    } else {
+        right = t->right();
+        up = t->up();
+    }
+    glm::vec3 scale = t->lossyScale();
+    float k = label.characterSize / std::max(1e-6f, font->lineHeight());
+    glm::vec3 R = right * (k * scale.x), U = up * (k * scale.y);
+    glm::vec3 anchor = t->position() + label.offset;
+
+    const TextMesh::GlyphRun& run = GlyphRunOf(label, font);
+    using Quad = TextMesh::GlyphRun::Quad;
     auto emit = [&](const Quad& q, glm::vec2 off, const glm::vec4& col) {
         auto P = [&](float x, float y) { return anchor + R * (x + off.x) + U * (y + off.y); };
         TextVertex bl{P(q.x0, q.y0), {q.u0, q.v0}, col}, br{P(q.x1, q.y0), {q.u1, q.v0}, col};
@@ -195,11 +207,11 @@ void AppendLabel(const TextMesh& label, const Font* font, const CameraView& view
     if (label.outlineColor.a > 0.f) {
         glm::vec4 oc = label.outlineColor;
         oc.a *= label.color.a;
-        const float o = lineH * 0.035f;  // outline width, atlas pixels
+        const float o = run.lineHeight * 0.035f;  // outline width, atlas pixels
         for (glm::vec2 d : {glm::vec2(-o, -o), glm::vec2(o, -o), glm::vec2(o, o), glm::vec2(-o, o)})
-            for (auto& q : quads) emit(q, d, oc);
+            for (auto& q : run.quads) emit(q, d, oc);
     }
-    for (auto& q : quads) emit(q, {0, 0}, label.color);
+    for (auto& q : run.quads) emit(q, {0, 0}, label.color);
 }
 
 }  // namespace
@@ -325,7 +337,7 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
         if (!f || !f->sharedMesh || f->sharedMesh->vertexCount() == 0) continue;
         const Mesh& mesh = *f->sharedMesh;
         const glm::mat4& m = r->transform()->localToWorldMatrix();
-        if (frustumCulling && !frustum.Visible(mesh.bounds().Transformed(m))) {
+        if (frustumCulling && !frustum.Visible(r->WorldBox(mesh, m))) {
             culled += mesh.subMeshCount();
             continue;
         }
@@ -404,7 +416,9 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
     }
 
     // Opaque: grouped by key in a fixed order; transparent: back to front, neighbours merged.
-    std::vector<uint32_t> opaque, transparent;
+    static std::vector<uint32_t> opaque, transparent;
+    opaque.clear();
+    transparent.clear();
     for (uint32_t i = 0; i < items.size(); ++i) (items[i].material->transparent ? transparent : opaque).push_back(i);
     std::stable_sort(opaque.begin(), opaque.end(), [&](uint32_t a, uint32_t b) {
         const Item &x = items[a], &y = items[b];
@@ -469,7 +483,7 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
             view.text.push_back({&font->atlas(), {}});
             batch = &view.text.back();
         }
-        AppendLabel(*label, font.get(), view, *batch);
+        AppendLabel(*label, font, view, *batch);
     }
     stats_.culled += culled;
 }

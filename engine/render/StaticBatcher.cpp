@@ -97,7 +97,17 @@ void StaticBatcher::Collect() {
         c.members.clear();
     }
     const float cellSize = std::max(1.f, RenderSettings::staticBatchCell);
-    for (MeshRenderer* r : detail::Registry<MeshRenderer>::List()) {
+    // The flagged renderers in the registry's order, kept until the registry or a flag changes
+    // (most renderers are passengers and vehicles: reading each one's flag every frame was most
+    // of this pass).
+    if (flaggedVersion_ != detail::Registry<MeshRenderer>::Version() || flaggedChanges_ != BatchingFlag::changes()) {
+        flagged_.clear();
+        for (MeshRenderer* r : detail::Registry<MeshRenderer>::List())
+            if (r->staticBatching) flagged_.push_back(r);
+        flaggedVersion_ = detail::Registry<MeshRenderer>::Version();
+        flaggedChanges_ = BatchingFlag::changes();
+    }
+    for (MeshRenderer* r : flagged_) {
         if (!r->staticBatching || r->batchState_.evicted || !r->isActiveAndEnabled()) continue;
         MeshFilter* f = r->filter();
         if (!f || !f->sharedMesh || f->sharedMesh->vertexCount() == 0) continue;

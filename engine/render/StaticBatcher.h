@@ -102,6 +102,9 @@ private:
     std::unordered_map<uint64_t, Pack> packs_;  // by mesh id x 32 + sub-mesh
     size_t packsAtSweep_ = 64;
 
+    std::vector<MeshRenderer*> flagged_;  // registry members with staticBatching, in its order
+    uint64_t flaggedVersion_ = UINT64_MAX, flaggedChanges_ = UINT64_MAX;
+
     std::unordered_map<Key, Cell, KeyHash> cells_;
     std::vector<const Batch*> ready_;
     uint64_t stamp_ = 0;  // this frame's mark on the renderers it batches

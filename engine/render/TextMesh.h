@@ -3,6 +3,7 @@
 // position, facing the camera, in world units, alpha blended over the scene.
 #include <glm/glm.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/render/Font.h"
@@ -26,6 +27,20 @@ public:
 
     // The font drawn with (null when no font file could be read).
     FontPtr ResolvedFont() const { return font ? font : Font::Default(bold); }
+
+    // The renderer's glyph boxes for the text last drawn (in the label's plane, atlas pixels),
+    // kept while the text, font and alignment stay the same.
+    struct GlyphRun {
+        struct Quad {
+            float x0, y0, x1, y1, u0, v0, u1, v1;
+        };
+        std::string text;
+        FontPtr font;
+        TextAlignment alignment = TextAlignment::Center;
+        float lineHeight = 0.f;
+        std::vector<Quad> quads;
+    };
+    mutable GlyphRun glyphRun_;
 
     ~TextMesh() override;
     void OnEnable() override;

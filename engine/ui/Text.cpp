@@ -134,6 +134,12 @@ const Text::Layout& Text::CurrentLayout() const {
     UIRect r = rt ? rt->rect() : UIRect{};
     float w = horizontalOverflow == HorizontalWrapMode::Wrap ? r.width() : -1.f;
     float h = r.height();
+    const int modes = (resizeTextForBestFit ? 1 : 0) | (verticalOverflow == VerticalWrapMode::Overflow ? 2 : 0);
+    // The usual case, every frame: nothing changed (compared in place, no key built).
+    if (cached_ && cacheKey_.text == text && cacheKey_.font == ResolvedFont() && cacheKey_.fontSize == fontSize &&
+        cacheKey_.width == w && cacheKey_.height == h && cacheKey_.minSize == resizeTextMinSize &&
+        cacheKey_.maxSize == resizeTextMaxSize && cacheKey_.lineSpacing == lineSpacing && cacheKey_.modes == modes)
+        return cache_;
     CacheKey key{text,
                  ResolvedFont(),
                  fontSize,
@@ -162,6 +168,7 @@ const Text::Layout& Text::CurrentLayout() const {
     }
     cacheKey_ = std::move(key);
     cached_ = true;
+    ++layoutSerial_;
     return cache_;
 }
 
@@ -202,9 +209,29 @@ void Text::Populate(UIMesh& out) const {
     if (!f || !rt) return;
     UIRect r = rt->rect();
     const Layout& L = CurrentLayout();
+    glm::vec4 col = color * tint_;
+    // The glyph quads of the last call, while what they are made of is the same.
+    Drawn& d = drawn_;
+    if (d.valid && d.font == f && d.layoutSerial == layoutSerial_ && d.rect.min == r.min && d.rect.max == r.max &&
+        d.alignment == alignment && d.color == col && d.caret == showCaret) {
+        out.pieces.insert(out.pieces.end(), d.pieces.begin(), d.pieces.end());
+        return;
+    }
+    const size_t first = out.pieces.size();
+    PopulateFresh(out, f, r, L, col);
+    d.valid = true;
+    d.font = f;
+    d.layoutSerial = layoutSerial_;
+    d.rect = r;
+    d.alignment = alignment;
+    d.color = col;
+    d.caret = showCaret;
+    d.pieces.assign(out.pieces.begin() + static_cast<std::ptrdiff_t>(first), out.pieces.end());
+}
+
+void Text::PopulateFresh(UIMesh& out, Font* f, const UIRect& r, const Layout& L, glm::vec4 col) const {
     float k = L.size / f->bakedPixelHeight();
     glm::vec2 a = AnchorFraction(alignment);
-    glm::vec4 col = color * tint_;
     // Top of the block; the first baseline sits one ascent below it.
     float top = r.max.y - (r.height() - L.height) * (1.f - a.y);
     float gapTop = (L.lineHeight - (f->ascent() - f->descent()) * k) * 0.5f;

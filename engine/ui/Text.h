@@ -57,6 +57,7 @@ public:
 
 private:
     Layout FreshLayout(float width, float height) const;
+    void PopulateFresh(UIMesh& out, Font* f, const UIRect& r, const Layout& L, glm::vec4 col) const;
     // CurrentLayout of the last call, reused while nothing it depends on changed (labels are
     // re-laid out every frame; wrapping measures many trial lines). Layouts are also kept for
     // the process by key (up to kSharedLayouts, then the table starts afresh): every load of a
@@ -72,6 +73,20 @@ private:
     mutable CacheKey cacheKey_;
     mutable Layout cache_;
     mutable bool cached_ = false;
+    mutable uint64_t layoutSerial_ = 0;  // moves on whenever cache_ is replaced
+    // Populate's quads of the last call and what they were made of (labels are emitted every
+    // frame and rarely change).
+    struct Drawn {
+        bool valid = false;
+        const Font* font = nullptr;
+        uint64_t layoutSerial = 0;
+        UIRect rect;
+        TextAnchor alignment = TextAnchor::UpperLeft;
+        glm::vec4 color{0.f};
+        bool caret = false;
+        std::vector<UIMesh::Piece> pieces;
+    };
+    mutable Drawn drawn_;
 };
 
 // UTF-8 text of code points (the inverse of Font::DecodeUtf8).

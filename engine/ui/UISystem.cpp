@@ -293,7 +293,8 @@ void UISystem::RefreshState() {
 
 void UISystem::Emit(Graphic* g) {
     const UIPlacement& pl = g->placement_;
-    UIMesh mesh;
+    UIMesh& mesh = scratch_;  // its pieces keep their capacity from graphic to graphic
+    mesh.pieces.clear();
     g->Populate(mesh);
     if (mesh.pieces.empty()) return;
     UIDrawList& dl = FrameUIDrawList();
@@ -320,8 +321,9 @@ void UISystem::Emit(Graphic* g) {
         q.clip = pl.clip;
         dl.quads.push_back(q);
     };
-    for (Shadow* s : g->gameObject()->GetComponents<Shadow>()) {
-        if (!s->enabled()) continue;
+    for (auto& c : g->gameObject()->components()) {
+        auto* s = detail::ComponentCast<Shadow>(c.get());
+        if (!s || c->IsDestroyed() || !s->enabled()) continue;
         for (int i = 0; i < s->Copies(); ++i)
             for (auto& p : mesh.pieces) {
                 glm::vec4 col = s->effectColor;

@@ -19,6 +19,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -102,6 +103,7 @@ private:
     Component* HandlerFor(GameObject* go, bool drag = false) const;
     void UpdateHover(bool held);
 
+    UIMesh scratch_;  // Emit's pieces of one graphic
     std::vector<Ref<Canvas>> canvases_;
     uint64_t canvasSeq_ = 0;
     std::vector<Graphic*> order_;

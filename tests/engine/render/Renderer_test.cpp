@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <glm/gtc/epsilon.hpp>
 
@@ -311,6 +312,87 @@ TEST_F(SceneFixture, StaticSceneryMergesPerCellAndRenderStateAndFollowsTheSceneG
     cam->transform()->SetEulerAngles({0, 0, 0});
     const auto& far = Frame();
     EXPECT_GE(far.culled, 4);
+}
+
+TEST_F(SceneFixture, WhatTheRendererKeepsBetweenFramesFollowsTheScene) {
+    // Each renderer's world box, the list of flagged scenery and each label's glyphs are kept
+    // from frame to frame; every change below must show in the very next frame.
+    auto grey = std::make_shared<Material>("Grey", glm::vec4(0.5f, 0.5f, 0.5f, 1));
+    GameObject* cube = CreatePrimitive(PrimitiveType::Cube, "cube", nullptr, grey);
+    cube->transform()->SetPosition({0, 2, 0});
+    MeshPtr own = std::make_shared<Mesh>(*Primitives::Cube());
+    cube->GetComponent<MeshFilter>()->SetMesh(own);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int culled;
+    } steps[] = {
+        {"in view", [] {}, 0},
+        {"moved behind the camera", [&] { cube->transform()->SetPosition({0, 5, -60}); }, 1},
+        {"back in view", [&] { cube->transform()->SetPosition({0, 2, 0}); }, 0},
+        {"its parent moved away", [&] {
+             GameObject* holder = GameObject::Create("holder");
+             cube->transform()->SetParent(holder->transform(), false);
+             holder->transform()->SetPosition({0, 5, -60});
+         }, 1},
+        {"its parent back", [&] { cube->transform()->parent()->SetPosition({0, 0, 0}); }, 0},
+        // The box alone, no other change of the mesh: the cull follows the box.
+        {"its mesh's box far off", [&] { own->SetBounds({{0, 0, -200}, {0.5f, 0.5f, 0.5f}}); }, 1},
+        {"its mesh's box refitted", [&] { own->RecalculateBounds(); }, 0},
+    };
+    for (const Step& st : steps) {
+        st.change();
+        EXPECT_EQ(Frame().culled, st.culled) << st.what;
+    }
+
+    // Flagged after it was enabled, then unflagged: merged, then drawn on its own again.
+    GameObject* house = GameObject::Create("house");
+    house->transform()->SetPosition({4, 0, 10});
+    house->AddComponent<MeshFilter>(Primitives::Box(glm::vec3(1.f)));
+    auto* r = house->AddComponent<MeshRenderer>(grey);
+    EXPECT_EQ(Frame().staticBatches, 0);
+    r->staticBatching = true;
+    EXPECT_EQ(Frame().staticBatches, 1);
+    EXPECT_TRUE(renderer->staticBatcher().IsFullyBatched(r));
+    r->staticBatching = false;
+    const auto& alone = Frame();
+    EXPECT_EQ(alone.staticBatches, 0);
+    EXPECT_EQ(alone.renderers, 2);
+
+    // A label's glyphs follow its text, alignment and font.
+    GameObject* label = GameObject::Create("label");
+    label->transform()->SetPosition({0, 3, 0});
+    auto* t = label->AddComponent<TextMesh>();
+    t->outlineColor.a = 0.f;  // one quad a glyph
+    auto vertices = [&] {
+        Frame();
+        const CameraView& v = renderer->frame().views.at(0);
+        return v.text.empty() ? std::vector<TextVertex>{} : v.text[0].vertices;
+    };
+    auto xs = [](const std::vector<TextVertex>& vs) {
+        std::vector<float> out;
+        for (const TextVertex& v : vs) out.push_back(v.position.x);
+        return out;
+    };
+    auto uvs = [](const std::vector<TextVertex>& vs) {
+        std::vector<glm::vec2> out;
+        for (const TextVertex& v : vs) out.push_back(v.uv);
+        return out;
+    };
+    t->text = "Ana";
+    const auto ana = vertices();
+    EXPECT_EQ(ana.size(), 3u * 6u);
+    t->text = "Anna";
+    EXPECT_EQ(vertices().size(), 4u * 6u);
+    t->text = "Ana";
+    EXPECT_EQ(xs(vertices()), xs(ana));
+    t->alignment = TextAlignment::Left;
+    const auto left = vertices();
+    ASSERT_EQ(left.size(), ana.size());
+    EXPECT_GT(left[0].position.x, ana[0].position.x);  // starts at the anchor instead of left of it
+    t->font = Font::Load(Font::kPlainPath);
+    ASSERT_NE(t->font, nullptr);
+    EXPECT_NE(uvs(vertices()), uvs(left));
 }
 
 TEST_F(SceneFixture, MergedMirroredSceneryKeepsItsFrontFaces) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "UITestUtil.h"
@@ -302,6 +303,60 @@ TEST_F(GraphicsTest, ALabelLaysOutItsOwnTextAndFontWhateverEarlierLabelsLaidOut)
     Text* thin = label(words, plain);
     EXPECT_EQ(lines(thin), pairs(thin->LayoutAt(40, 300, 400).lines));
     EXPECT_NE(lines(thin), bold);
+}
+
+TEST_F(GraphicsTest, ALabelDrawnFrameAfterFrameShowsEachChangeAsAFreshLabelWould) {
+    // A label keeps its quads while nothing changes; after each change it must draw what a label
+    // made afresh with the same settings draws in the same frame.
+    auto make = [&](const char* name) {
+        GameObject* go = CreateUIObject(name, canvas->transform());
+        GetRect(go)->SetPlacement({0.5f, 0.5f}, {0, 0}, {300, 200});
+        auto* t = go->AddComponent<Text>();
+        t->text = "Coins 10";
+        t->fontSize = 40;
+        return t;
+    };
+    Text* label = make("label");
+    ASSERT_NE(label->ResolvedFont(), nullptr) << "DejaVu Sans Bold is needed (fonts-dejavu-core)";
+    std::shared_ptr<Font> plain = Font::Load(Font::kPlainPath);
+    ASSERT_NE(plain, nullptr);
+    struct Change {
+        const char* what;
+        std::function<void(Text*)> apply;
+    } changes[] = {
+        {"nothing", [](Text*) {}},
+        {"text", [](Text* t) { t->text = "Coins 11"; }},
+        {"colour", [](Text* t) { t->color = {1, 0.8f, 0, 1}; }},
+        {"tint", [](Text* t) { t->SetTint({0.5f, 0.5f, 0.5f, 1}); }},
+        {"size", [](Text* t) { t->fontSize = 56; }},
+        {"alignment", [](Text* t) { t->alignment = TextAnchor::LowerRight; }},
+        {"pivot", [](Text* t) { GetRect(t->gameObject())->SetPivot({0.2f, 0.7f}); }},  // same size, other box
+        {"rectangle", [](Text* t) { GetRect(t->gameObject())->SetSizeDelta({120, 200}); }},  // wraps now
+        {"font", [&](Text* t) { t->font = plain; }},
+        {"caret", [](Text* t) { t->showCaret = true; }},
+        {"text again", [](Text* t) { t->text = "Coins 12"; }},
+    };
+    std::vector<std::function<void(Text*)>> applied;
+    Frame();
+    for (const Change& c : changes) {
+        c.apply(label);
+        applied.push_back(c.apply);
+        Text* fresh = make("fresh");
+        for (auto& f : applied) f(fresh);
+        Frame();
+        const auto& quads = FrameUIDrawList().quads;
+        ASSERT_EQ(quads.size() % 2, 0u) << c.what;
+        const size_t n = quads.size() / 2;
+        ASSERT_GT(n, 0u) << c.what;
+        for (size_t i = 0; i < n; ++i) {
+            const UIQuad &a = quads[i], &b = quads[n + i];
+            EXPECT_TRUE(a.min == b.min && a.max == b.max && a.uvMin == b.uvMin && a.uvMax == b.uvMax &&
+                        a.color == b.color && a.texture == b.texture)
+                << c.what << ", quad " << i;
+        }
+        Destroy(fresh->gameObject());
+        Frame();
+    }
 }
 
 TEST_F(GraphicsTest, PreserveAspectAndRoundedCornersInPixels) {
