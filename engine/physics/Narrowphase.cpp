@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/Workers.h"
+#include "engine/physics/PairOrder.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace engine::physics_detail {
@@ -53,10 +54,19 @@ bool VisitedBefore(const btBroadphasePair* a, const btBroadphasePair* b) {
 StepDispatcher::StepDispatcher(btCollisionConfiguration* config, bool passApart)
     : btCollisionDispatcher(config), passApart_(passApart) {}
 
-// Bullet's near callback, with the pairs apart passed over.
+// Bullet's near callback (defaultNearCallback, step for step, for discrete steps: the pair's
+// algorithm made on first need, then run with a fresh result), with the pairs apart passed over.
 void StepDispatcher::RunSerial(btBroadphasePair& pair, const btDispatcherInfo& info) {
     if (passApart_ && PassOverApart(pair)) return;
-    defaultNearCallback(pair, *this, info);
+    btCollisionObject* o0 = Object0(pair);
+    btCollisionObject* o1 = Object1(pair);
+    if (!needsCollision(o0, o1)) return;
+    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+    if (!pair.m_algorithm) pair.m_algorithm = findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!pair.m_algorithm) return;
+    btManifoldResult result(&w0, &w1);
+    pair.m_algorithm->processCollision(&w0, &w1, info, &result);
 }
 
 void StepDispatcher::ProcessDeferred(int begin, int end, const btDispatcherInfo& info) {
@@ -79,11 +89,20 @@ void StepDispatcher::ProcessDeferred(int begin, int end, const btDispatcherInfo&
 void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache,
                                                const btDispatcherInfo& info, btDispatcher* dispatcher) {
     Workers& workers = Workers::Shared();
-    // One thread: Bullet's own loop (the two kinds of pairs apart cost more than the full sort
-    // they save: 8.83 M instructions a step against 8.76 at bridge level 29).
-    if (!ParallelNarrowphaseEnabled() || workers.threadCount() == 1 ||
-        info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE)
+    if (!ParallelNarrowphaseEnabled() || info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE)
         return btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
+    // One thread: every pair in Bullet's visiting order through the near callback above, without
+    // Bullet's pair callback and function pointer around each (the two kinds of pairs apart cost
+    // more than the full sort they save: 8.83 M instructions a step against 8.76 at bridge level
+    // 29). The near callback never asks for its pair to be removed, so the order stays valid.
+    if (workers.threadCount() == 1) {
+        auto* ordered = dynamic_cast<OrderedPairCache*>(pairCache);
+        if (!ordered || !info.m_deterministicOverlappingPairs || !ordered->VisitOrder(order_))
+            return btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
+        btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();
+        for (const int i : order_) RunSerial(pairs[i], info);
+        return;
+    }
     btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();
     const int minPairs = ParallelNarrowphaseMinPairs();
     deferred_.clear();

@@ -6,8 +6,8 @@
 // list are not thread-safe, and the order manifolds are made in breaks ties in the solver) runs
 // first, on the stepping thread, in Bullet's own pair order among such pairs; the rest, which make
 // nothing, then run in parallel. Every pair ends the step with the same points as in the serial
-// loop, so play is the same bit for bit whatever the thread count. With one thread it is
-// Bullet's own loop.
+// loop, so play is the same bit for bit whatever the thread count. With one thread every pair
+// runs on the stepping thread in Bullet's order, through the same near callback.
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
@@ -30,6 +30,7 @@ private:
 
     bool passApart_;
     std::vector<btBroadphasePair*> deferred_, serial_;
+    std::vector<int> order_;  // one thread: the pair array's indices in visiting order
     std::vector<unsigned char> left_;  // per deferred pair: done, to run again here, passed over
 };
 

@@ -381,18 +381,21 @@ TEST(PairOrder, TreeWalkMovesTheCrowdAsBulletsWalkDoes) {
 
 // The narrowphase in two kinds of pairs (those that may make something first, in Bullet's order,
 // then the rest) spread over worker threads: each pair's own points, the manifolds made in the
-// serial order, so the same world as Bullet's own loop (one thread) bit for bit with any thread
-// count, carts and tumbling bodies included (and the same again run to run with threads).
+// serial order, so the same world as Bullet's own loop bit for bit with any thread count (one
+// thread: every pair through our near callback in Bullet's order), carts and tumbling bodies
+// included (and the same again run to run with threads).
 TEST(PairOrder, ThreadsMoveTheCrowdAsBulletsLoopDoes) {
     std::vector<glm::quat> serialTurns;
     const std::vector<glm::vec3> serial = CrowdRun(true, true, true, 1, &serialTurns, false);
     const int minPairs = ParallelNarrowphaseMinPairs();
     ParallelNarrowphaseMinPairs() = 1;  // this crowd is smaller than the game's packed stops
-    for (int threads : {2, 4, 4}) {
+    for (int threads : {1, 2, 4, 4}) {
         const long long before = ParallelNarrowphasePairs();
         std::vector<glm::quat> turns;
         const std::vector<glm::vec3> spread = CrowdRun(true, true, true, threads, &turns);
-        EXPECT_GT(ParallelNarrowphasePairs() - before, 10000) << threads << " threads: the pairs ran apart";
+        if (threads > 1) {
+            EXPECT_GT(ParallelNarrowphasePairs() - before, 10000) << threads << " threads: the pairs ran apart";
+        }
         ASSERT_EQ(spread.size(), serial.size());
         for (size_t i = 0; i < serial.size(); ++i) {
             EXPECT_EQ(spread[i].x, serial[i].x) << threads << " threads, body " << i;
