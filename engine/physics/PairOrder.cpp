@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine::physics_detail {
 
@@ -194,7 +197,11 @@ void TreeWalkBroadphase::Walk(const btDbvtNode* root, const btDbvtNode* leaf) {
     if (!root) return;
     const btVector3& lo = leaf->volume.Mins();
     const btVector3& hi = leaf->volume.Maxs();
+#if defined(__SSE2__)
+    const __m128 lo4 = _mm_loadu_ps(&lo.x()), hi4 = _mm_loadu_ps(&hi.x());
+#else
     const btScalar loX = lo.x(), loY = lo.y(), loZ = lo.z(), hiX = hi.x(), hiY = hi.y(), hiZ = hi.z();
+#endif
     auto* moved = static_cast<btBroadphaseProxy*>(leaf->data);
     if (stack_.size() < 64) stack_.resize(64);
     const btDbvtNode** stack = stack_.data();
@@ -205,10 +212,16 @@ void TreeWalkBroadphase::Walk(const btDbvtNode* root, const btDbvtNode* leaf) {
         if (n == leaf) continue;
         const btVector3& nlo = n->volume.Mins();
         const btVector3& nhi = n->volume.Maxs();
-        // Bullet's Intersect(node, leaf), term for term.
+        // Bullet's Intersect(node, leaf): on every axis node min <= leaf max and node max >= leaf
+        // min (false where a value is NaN, as there); the fourth lane is not looked at.
+#if defined(__SSE2__)
+        const __m128 meets = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&nlo.x()), hi4), _mm_cmpge_ps(_mm_loadu_ps(&nhi.x()), lo4));
+        if ((_mm_movemask_ps(meets) & 7) != 7) continue;
+#else
         if (!(nlo.x() <= hiX && nhi.x() >= loX && nlo.y() <= hiY && nhi.y() >= loY && nlo.z() <= hiZ &&
               nhi.z() >= loZ))
             continue;
+#endif
         if (n->isinternal()) {
             if (depth + 2 > capacity) {
                 stack_.resize(capacity * 2);
