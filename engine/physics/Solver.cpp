@@ -136,15 +136,30 @@ void InlineSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObje
         return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
             bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
     if (!info.m_splitImpulse) return;
+    // Only rows with a penetration to recover do anything here (a tenth of them at a packed stop);
+    // every other row's change is zero and, over a normal diagonal, so is its residual. Those
+    // rows are listed once (their penetration and diagonal stay as set up) and passed over. A
+    // zero residual leaves Bullet's running maximum as it is, except after a NaN, which it
+    // replaces (btMax(NaN, 0) is 0): that is done where the passed-over rows were.
     const int contacts = m_tmpSolverContactConstraintPool.size();
+    recovering_.clear();
+    for (int j = 0; j < contacts; ++j) {
+        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+        if (c.m_rhsPenetration != btScalar(0) || !std::isnormal(c.m_jacDiagABInv)) recovering_.push_back(j);
+    }
+    const bool passedAfterLast = recovering_.empty() ? contacts > 0 : recovering_.back() != contacts - 1;
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
         btScalar leastSquaresResidual = 0.f;
-        for (int j = 0; j < contacts; ++j) {
+        int previous = -1;
+        for (const int j : recovering_) {
+            if (j != previous + 1 && leastSquaresResidual != leastSquaresResidual) leastSquaresResidual = 0.f;
+            previous = j;
             const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
             const btScalar residual =
                 RowSplitPenetration(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
             leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
         }
+        if (passedAfterLast && leastSquaresResidual != leastSquaresResidual) leastSquaresResidual = 0.f;
         if (leastSquaresResidual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) break;
     }
 }

@@ -3,11 +3,13 @@
 // inlined. The system Bullet is built without SIMD, so every row of every iteration (a crowd at a
 // stop: ~2,000 rows, ten iterations plus ten split-impulse passes a step) went through two calls
 // (a member function, then a function pointer) to its scalar reference code; here the same
-// arithmetic in the same order runs in one loop, and the split-impulse pass skips rows with no
-// penetration to recover without a call. The same impulses bit for bit, so the same play; any
-// setting these loops do not cover (joints, randomised or interleaved order, rolling friction, a
-// residual threshold) is left to Bullet's own loops.
+// arithmetic in the same order runs in one loop, and the split-impulse pass visits only the rows
+// with a penetration to recover. The same impulses bit for bit, so the same play; any
+// setting these loops do not cover (joints, randomised or interleaved order, rolling friction)
+// is left to Bullet's own loops.
 #include <btBulletDynamicsCommon.h>
+
+#include <vector>
 
 namespace engine::physics_detail {
 
@@ -24,6 +26,7 @@ protected:
 
 private:
     bool Covers(int numConstraints, const btContactSolverInfo& info) const;
+    std::vector<int> recovering_;  // the split-impulse pass's rows with a penetration to recover
 };
 
 // Whether worlds made from now on use it (on by default; tests compare with Bullet's solver).
