@@ -8,6 +8,8 @@
 #include "economy/IncrementalCanvasManager.h"
 #include "economy/MultiplyCoinButton.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
@@ -115,12 +117,47 @@ glm::vec2 Autoplay::FreeSpot() const {
     return candidates[0];
 }
 
-// Taps the first of `names` that is on screen, interactable and not covered by something else.
+namespace {
+
+// Where a component stands in a walk of every scene (the kept scene first, then the loaded ones
+// in order; each hierarchy depth first): the order FindObjectsOfType lists them in.
+std::vector<size_t> SceneOrder(const engine::Component* c) {
+    std::vector<size_t> path;
+    const engine::GameObject* go = c->gameObject();
+    const auto& comps = go->components();
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == c) path.push_back(i);
+    for (const engine::Transform* t = go->transform(); t; t = t->parent())
+        path.push_back(static_cast<size_t>(t->GetSiblingIndex()));
+    engine::Runtime& rt = engine::Runtime::Get();
+    size_t rank = 0;
+    if (go->scene() != rt.keptScene())
+        for (size_t i = 0; i < rt.scenes().size(); ++i)
+            if (rt.scenes()[i].get() == go->scene()) rank = i + 1;
+    path.push_back(rank);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+// Taps the first of `names` that is on screen, interactable and not covered by something else
+// (of buttons of the same name, the first in scene order). Read from the live buttons: a walk of
+// the scene for them each frame behind the end screens was most of the built-in player's time.
 bool Autoplay::TapButton(const std::vector<std::string>& names) {
-    auto buttons = engine::FindObjectsOfType<engine::Button>();
+    std::vector<engine::Button*> buttons;
     for (const std::string& name : names) {
+        buttons.clear();
+        for (engine::Button* b : engine::Button::Live())
+            if (!b->IsDestroyed() && !b->gameObject()->IsDestroyed() && b->gameObject()->name == name) buttons.push_back(b);
+        if (buttons.size() > 1) {
+            std::vector<std::pair<std::vector<size_t>, engine::Button*>> keyed;
+            for (engine::Button* b : buttons) keyed.push_back({SceneOrder(b), b});
+            std::sort(keyed.begin(), keyed.end());
+            for (size_t i = 0; i < keyed.size(); ++i) buttons[i] = keyed[i].second;
+        }
         for (engine::Button* b : buttons) {
-            if (b->gameObject()->name != name || !b->isActiveAndEnabled() || !b->IsInteractable()) continue;
+            if (!b->isActiveAndEnabled() || !b->IsInteractable()) continue;
             auto* rt = b->GetComponent<engine::RectTransform>();
             if (!rt) continue;
             glm::vec2 c = rt->screenRect().center();

@@ -51,7 +51,9 @@ void BoxBlow::Deform() {
         factorsCurves_[1] = b.yAc.keys();
         factorsCurves_[2] = b.zAc.keys();
     }
-    std::vector<glm::vec3> out(vers.size());
+    // Written in place (the face's own mesh; the same vertex count as the undeformed copy).
+    std::vector<glm::vec3>& out = mesh->EditVertices();
+    out.resize(vers.size());
     for (size_t i = 0; i < vers.size(); ++i) {
         glm::vec3 v = vers[i];
         const glm::vec2 f = factors_[i];
@@ -63,7 +65,7 @@ void BoxBlow::Deform() {
         }
         out[i] = v;
     }
-    mesh->SetVertices(std::move(out));
+    mesh->MarkModified();  // the version and the box, as SetVertices
     mesh->RecalculateNormals();
 }
 

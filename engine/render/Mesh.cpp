@@ -201,6 +201,23 @@ void Mesh::RecalculateNormals(NormalMode mode) {
         return;
     }
 
+    if (mode == NormalMode::Smooth) {
+        // Each vertex its own group: accumulated in place in the normals (a deforming face is
+        // rewritten every frame it bends; no scratch lists).
+        normals_.assign(n, glm::vec3(0.f));
+        for (auto& sub : subMeshes_)
+            for (size_t t = 0; t + 2 < sub.size(); t += 3) {
+                uint32_t i0 = sub[t], i1 = sub[t + 1], i2 = sub[t + 2];
+                if (!valid(i0) || !valid(i1) || !valid(i2)) continue;
+                glm::vec3 fn = WeightedFaceNormal(vertices_[i0], vertices_[i1], vertices_[i2]);
+                normals_[i0] += fn;
+                normals_[i1] += fn;
+                normals_[i2] += fn;
+            }
+        for (glm::vec3& nr : normals_) nr = SafeNormalize(nr);
+        ++version_;
+        return;
+    }
     std::vector<glm::vec3> acc(n, glm::vec3(0.f));
     // SmoothByPosition: every vertex accumulates into the first vertex at the same position.
     std::vector<uint32_t> group(n);

@@ -61,8 +61,10 @@ CanvasGroup::Effective CanvasGroup::Resolve(const GameObject* go) {
     Effective e;
     for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
         bool stop = false;
-        for (CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
-            if (!g->enabled()) continue;
+        // In place (every control asks each pass, up its whole chain of parents).
+        for (auto& c : t->gameObject()->components()) {
+            auto* g = detail::ComponentCast<CanvasGroup>(c.get());
+            if (!g || c->IsDestroyed() || !g->enabled()) continue;
             e.alpha *= g->alpha;
             e.interactable = e.interactable && g->interactable;
             e.blocksRaycasts = e.blocksRaycasts && g->blocksRaycasts;

@@ -1,6 +1,7 @@
 #include "engine/ui/Selectable.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine {
@@ -41,6 +42,14 @@ void Button::ClickFeedback() {
 void Button::OnPointerClick(const PointerEventData&) {
     if (IsInteractable()) ClickFeedback();
     Click();
+}
+
+const std::vector<Button*>& Button::Live() { return detail::Registry<Button>::List(); }
+Button::~Button() { detail::Registry<Button>::Remove(this); }
+void Button::OnEnable() { detail::Registry<Button>::Add(this); }
+void Button::OnDisable() {
+    Selectable::OnDisable();
+    detail::Registry<Button>::Remove(this);
 }
 
 void Button::Click() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <vector>
 // Controls that take the pointer: Selectable (the shared base), Button, Toggle.
 //
 // A control is interactable when its own switch is on and every CanvasGroup above it is
@@ -58,6 +59,13 @@ public:
     void OnPointerClick(const PointerEventData&) override;
     // Presses the button from code (as a click would), when interactable.
     void Click();
+
+    // The enabled buttons on active objects, in enabling order (a tool looking for a button by
+    // name each frame reads this instead of walking the scene).
+    static const std::vector<Button*>& Live();
+    ~Button() override;
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 class Toggle final : public Selectable {

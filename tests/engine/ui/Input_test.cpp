@@ -1,6 +1,10 @@
 // The hit test, pointer dispatch to buttons and toggles, and input-field editing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "UITestUtil.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"
@@ -218,4 +222,52 @@ TEST_F(InputTest, InputFieldEditing) {
     Release({5, 5});
     EXPECT_FALSE(field->isFocused());
     EXPECT_EQ(ended, (std::vector<std::string>{"Zox", ""}));
+}
+
+TEST_F(InputTest, LiveButtonsAreTheEnabledOnesOnActiveObjects) {
+    // What a scene walk finds, enabled and active, through every change a screen goes through.
+    auto walk = [] {
+        std::vector<Button*> out;
+        for (Button* b : FindObjectsOfType<Button>(true))
+            if (b->isActiveAndEnabled()) out.push_back(b);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto live = [] {
+        std::vector<Button*> out;
+        for (Button* b : Button::Live())
+            if (!b->IsDestroyed()) out.push_back(b);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    GameObject* window = CreateUIObject("window", canvas->transform());
+    std::vector<Button*> made;
+    for (int i = 0; i < 3; ++i) made.push_back(CreateUIObject("b", window->transform())->AddComponent<Button>());
+    GameObject* later = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        size_t count;
+    } steps[] = {
+        {"made", [] {}, 3},
+        {"one switched off", [&] { made[0]->SetEnabled(false); }, 2},
+        {"the window hidden", [&] { window->SetActive(false); }, 0},
+        {"the window shown", [&] { window->SetActive(true); }, 2},
+        {"switched on again", [&] { made[0]->SetEnabled(true); }, 3},
+        {"one destroyed", [&] { Destroy(made[1]->gameObject()); }, 2},
+        {"one added under a hidden parent", [&] {
+             later = CreateUIObject("hidden", canvas->transform());
+             later->SetActive(false);
+             CreateUIObject("b", later->transform())->AddComponent<Button>();
+         }, 2},
+        {"that parent shown", [&] { later->SetActive(true); }, 3},
+        {"the window destroyed", [&] { Destroy(window); }, 1},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(live(), walk()) << s.what;
+        Frame();
+        EXPECT_EQ(live(), walk()) << s.what << ", a frame later";
+        EXPECT_EQ(live().size(), s.count) << s.what;
+    }
 }
