@@ -1,6 +1,9 @@
 #include "engine/physics/Solver.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine::physics_detail {
 
@@ -31,10 +34,48 @@ inline btScalar DeltaImpulse(btSolverBody& a, btSolverBody& b, const btSolverCon
     return deltaImpulse;
 }
 
+#if defined(__SSE2__)
+// btSolverBody::internalApplyImpulse (and its push twin) with the linear part (normal * inverse
+// mass) formed here, in four lanes: every component is its own product and sum, in the same
+// order, so the same floats; the fourth lane of the velocities is left as it was.
+inline __m128 Lanes(const btVector3& v) { return _mm_loadu_ps(&v.x()); }
+
+inline void AddImpulse(const btSolverBody& body, btVector3& linear, btVector3& angular, const btVector3& normal,
+                       const btVector3& angularComponent, btScalar impulse) {
+    if (!body.m_originalBody) return;
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 magnitude = _mm_set1_ps(impulse);
+    // linearComponent * impulseMagnitude * m_linearFactor, linearComponent = normal * invMass
+    const __m128 dv = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(Lanes(normal), Lanes(body.m_invMass)), magnitude),
+                                 Lanes(body.m_linearFactor));
+    // angularComponent * (impulseMagnitude * m_angularFactor)
+    const __m128 dw = _mm_mul_ps(Lanes(angularComponent), _mm_mul_ps(magnitude, Lanes(body.m_angularFactor)));
+    _mm_storeu_ps(linear.m_floats, _mm_add_ps(Lanes(linear), _mm_and_ps(dv, xyz)));
+    _mm_storeu_ps(angular.m_floats, _mm_add_ps(Lanes(angular), _mm_and_ps(dw, xyz)));
+}
+
+inline void Apply(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, btScalar deltaImpulse) {
+    AddImpulse(a, a.m_deltaLinearVelocity, a.m_deltaAngularVelocity, c.m_contactNormal1, c.m_angularComponentA,
+               deltaImpulse);
+    AddImpulse(b, b.m_deltaLinearVelocity, b.m_deltaAngularVelocity, c.m_contactNormal2, c.m_angularComponentB,
+               deltaImpulse);
+}
+
+inline void ApplyPush(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, btScalar deltaImpulse) {
+    AddImpulse(a, a.m_pushVelocity, a.m_turnVelocity, c.m_contactNormal1, c.m_angularComponentA, deltaImpulse);
+    AddImpulse(b, b.m_pushVelocity, b.m_turnVelocity, c.m_contactNormal2, c.m_angularComponentB, deltaImpulse);
+}
+#else
 inline void Apply(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, btScalar deltaImpulse) {
     a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
     b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
 }
+
+inline void ApplyPush(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, btScalar deltaImpulse) {
+    a.internalApplyPushImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
+    b.internalApplyPushImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
+}
+#endif
 
 inline btScalar RowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     btScalar deltaImpulse = DeltaImpulse(a, b, c);
@@ -82,8 +123,7 @@ inline btScalar RowSplitPenetration(btSolverBody& a, btSolverBody& b, const btSo
         } else {
             c.m_appliedPushImpulse = sum;
         }
-        a.internalApplyPushImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, deltaImpulse);
-        b.internalApplyPushImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, deltaImpulse);
+        ApplyPush(a, b, c, deltaImpulse);
     }
     return Residual(deltaImpulse, c.m_jacDiagABInv);
 }
