@@ -21,14 +21,34 @@ inline btScalar Residual(btScalar deltaImpulse, btScalar jacDiagABInv) {
     return static_cast<btScalar>(deltaImpulse * (1. / jacDiagABInv));
 }
 
+#if defined(__SSE2__)
+inline __m128 Lanes(const btVector3& v) { return _mm_loadu_ps(&v.x()); }
+#endif
+
 // Bullet's scalar reference rows, term for term (the order of every operation is kept, so the
 // floats come out the same).
 inline btScalar DeltaImpulse(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
+#if defined(__SSE2__)
+    // The four dot products side by side: each lane is one product's x, y and z, summed
+    // (x + y) + z as btVector3::dot does, then the two of each body added.
+    const __m128 p0 = _mm_mul_ps(Lanes(c.m_contactNormal1), Lanes(a.m_deltaLinearVelocity));
+    const __m128 p1 = _mm_mul_ps(Lanes(c.m_relpos1CrossNormal), Lanes(a.m_deltaAngularVelocity));
+    const __m128 p2 = _mm_mul_ps(Lanes(c.m_contactNormal2), Lanes(b.m_deltaLinearVelocity));
+    const __m128 p3 = _mm_mul_ps(Lanes(c.m_relpos2CrossNormal), Lanes(b.m_deltaAngularVelocity));
+    const __m128 xy01 = _mm_unpacklo_ps(p0, p1), xy23 = _mm_unpacklo_ps(p2, p3);
+    const __m128 z01 = _mm_unpackhi_ps(p0, p1), z23 = _mm_unpackhi_ps(p2, p3);
+    const __m128 dots = _mm_add_ps(_mm_add_ps(_mm_movelh_ps(xy01, xy23), _mm_movehl_ps(xy23, xy01)),
+                                   _mm_movelh_ps(z01, z23));
+    const __m128 pairs = _mm_add_ps(dots, _mm_shuffle_ps(dots, dots, _MM_SHUFFLE(2, 3, 0, 1)));
+    const btScalar deltaVel1Dotn = _mm_cvtss_f32(pairs);
+    const btScalar deltaVel2Dotn = _mm_cvtss_f32(_mm_movehl_ps(pairs, pairs));
+#else
     const btScalar deltaVel1Dotn = c.m_contactNormal1.dot(a.internalGetDeltaLinearVelocity()) +
                                    c.m_relpos1CrossNormal.dot(a.internalGetDeltaAngularVelocity());
     const btScalar deltaVel2Dotn = c.m_contactNormal2.dot(b.internalGetDeltaLinearVelocity()) +
                                    c.m_relpos2CrossNormal.dot(b.internalGetDeltaAngularVelocity());
+#endif
     deltaImpulse -= deltaVel1Dotn * c.m_jacDiagABInv;
     deltaImpulse -= deltaVel2Dotn * c.m_jacDiagABInv;
     return deltaImpulse;
@@ -38,8 +58,6 @@ inline btScalar DeltaImpulse(btSolverBody& a, btSolverBody& b, const btSolverCon
 // btSolverBody::internalApplyImpulse (and its push twin) with the linear part (normal * inverse
 // mass) formed here, in four lanes: every component is its own product and sum, in the same
 // order, so the same floats; the fourth lane of the velocities is left as it was.
-inline __m128 Lanes(const btVector3& v) { return _mm_loadu_ps(&v.x()); }
-
 inline void AddImpulse(const btSolverBody& body, btVector3& linear, btVector3& angular, const btVector3& normal,
                        const btVector3& angularComponent, btScalar impulse) {
     if (!body.m_originalBody) return;
