@@ -3,7 +3,8 @@
 // inlined. The system Bullet is built without SIMD, so every row of every iteration (a crowd at a
 // stop: ~2,000 rows, ten iterations plus ten split-impulse passes a step) went through two calls
 // (a member function, then a function pointer) to its scalar reference code; here the same
-// arithmetic in the same order runs in one loop, and the split-impulse pass visits only the rows
+// arithmetic in the same order runs in one loop (the dot products and the impulse step in SSE2
+// lanes, each component as Bullet computes it), and the split-impulse pass visits only the rows
 // with a penetration to recover. The same impulses bit for bit, so the same play; any
 // setting these loops do not cover (joints, randomised or interleaved order, rolling friction)
 // is left to Bullet's own loops.
