@@ -30,20 +30,24 @@ T* ComponentCast(Component* c) {
             std::ptrdiff_t offset = 0;
         };
         static std::vector<Memo> memo;  // a few dozen component classes at most
-        static size_t last = 0;
+        // A direct-mapped table in front of the list, by the type's address: objects mix
+        // classes (an image, a text, a button on one node), so the last class seen was a poor
+        // guess and the list was walked for most components.
+        static Memo table[64];
         const std::type_info* ti = &typeid(*c);
         auto apply = [c](std::ptrdiff_t off) {
             return off == kNotT ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + off);
         };
-        if (last < memo.size() && memo[last].type == ti) return apply(memo[last].offset);
-        for (size_t i = 0; i < memo.size(); ++i)
-            if (memo[i].type == ti) {
-                last = i;
-                return apply(memo[i].offset);
+        Memo& slot = table[(reinterpret_cast<uintptr_t>(ti) * 0x9E3779B97F4A7C15ull) >> 58];
+        if (slot.type == ti) return apply(slot.offset);
+        for (const Memo& m : memo)
+            if (m.type == ti) {
+                slot = m;
+                return apply(m.offset);
             }
         T* t = dynamic_cast<T*>(c);
         memo.push_back({ti, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotT});
-        last = memo.size() - 1;
+        slot = memo.back();
         return t;
     }
 }

@@ -86,8 +86,29 @@ void UISystem::Rebuild(const std::vector<Canvas*>& list) {
     comps_.clear();
     canvasList_ = list;
     for (Canvas* c : list) AddNodes(c->gameObject(), -1);
+    shape_.clear();
+    for (Canvas* c : list) Shape(c->gameObject(), shape_);
     nodesEpoch_ = detail::gStructureEpoch;
     laidOut_ = false;
+}
+
+// What the nodes are built from, as a walk of the canvases' objects in drawing order: each kept
+// object, its components (with their destroyed marks) and its kept children. The structure
+// epoch moves for changes anywhere (the crowd, the vehicles); when this walk still reads the
+// same, the nodes are still those a rebuild would make.
+void UISystem::Shape(GameObject* go, std::vector<uintptr_t>& out) const {
+    if (!go->activeSelf() || go->IsDestroyed()) return;
+    out.push_back(reinterpret_cast<uintptr_t>(go));
+    for (auto& c : go->components()) out.push_back(reinterpret_cast<uintptr_t>(c.get()) | (c->IsDestroyed() ? 1u : 0u));
+    out.push_back(kShapeChildren);
+    for (Transform* c : go->transform()->children()) Shape(c->gameObject(), out);
+    out.push_back(kShapeEnd);
+}
+
+bool UISystem::SameShape(const std::vector<Canvas*>& list) {
+    shapeNow_.clear();
+    for (Canvas* c : list) Shape(c->gameObject(), shapeNow_);
+    return shapeNow_ == shape_;
 }
 
 void UISystem::AddNodes(GameObject* go, int parent) {
@@ -162,7 +183,12 @@ void UISystem::Layout() {
         return a->sortingOrder < b->sortingOrder || (a->sortingOrder == b->sortingOrder && a->enableOrder_ < b->enableOrder_);
     });
     for (Canvas* c : list) c->Fit();
-    if (nodesEpoch_ != detail::gStructureEpoch || list != canvasList_) Rebuild(list);
+    if (list != canvasList_) {
+        Rebuild(list);
+    } else if (nodesEpoch_ != detail::gStructureEpoch) {
+        if (SameShape(list)) nodesEpoch_ = detail::gStructureEpoch;
+        else Rebuild(list);
+    }
     // The controls' tints first: a control that stopped being interactable drops its press (and
     // so its press scale) before the signature reads it.
     for (const Node& n : nodes_) {

@@ -14,6 +14,7 @@
 // same pass, so it sees every change made earlier in the frame without a fresh layout.
 // RS_CHECK_UI_CACHE=1 makes every skipped layout compare itself with a full one (and abort on a
 // difference).
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -96,6 +97,11 @@ private:
     struct Node;
     void Rebuild(const std::vector<Canvas*>& list);
     void AddNodes(GameObject* go, int parent);
+    void Shape(GameObject* go, std::vector<uintptr_t>& out) const;
+    bool SameShape(const std::vector<Canvas*>& list);
+    // Marks in a shape walk (never an object's address: those are aligned).
+    static constexpr uintptr_t kShapeChildren = 2, kShapeEnd = 4;
+    std::vector<uintptr_t> shape_, shapeNow_;
     uint64_t Signature() const;
     void LayOut();      // the rectangles, layout groups, controls' visuals and placements
     void RefreshState();  // canvas-group alpha and switches, controls' visuals, drawing order

@@ -1,6 +1,9 @@
 // Canvas scaling, rect transform layout, layout groups and the draw list's order.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "UITestUtil.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/LayoutGroup.h"
@@ -165,4 +168,49 @@ TEST_F(LayoutTest, NestedCanvasIsPartOfItsRoot) {
     Frame();
     ASSERT_EQ(FrameUIDrawList().quads.size(), 1u);  // drawn once, by the root's walk
     ExpectRect(img->rectTransform()->screenRect(), {170, 380}, {220, 430});
+}
+
+TEST_F(LayoutTest, KeptNodesFollowEveryChangeUnderTheCanvasesAndOnlyThose) {
+    // The crowd and the vehicles move the structure epoch all through play; the canvases' nodes
+    // are kept through those and must still follow every change of the UI's own objects.
+    auto colour = [](float r) { return glm::vec4(r, 0.f, 0.f, 1.f); };
+    Image* a = AddImage("a", nullptr, {0.5f, 0.5f}, {0, 0}, {100, 100});
+    a->color = colour(0.1f);
+    Image* b = AddImage("b", nullptr, {0.5f, 0.5f}, {50, 0}, {100, 100});
+    b->color = colour(0.2f);
+    GameObject* outside = nullptr;
+    Image* c = nullptr;
+    auto drawn = [] {
+        std::vector<float> reds;
+        for (const UIQuad& q : FrameUIDrawList().quads) reds.push_back(q.color.r);
+        return reds;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<float> reds;  // back to front
+        bool rebuilds;
+    } steps[] = {
+        {"first frame", [] {}, {0.1f, 0.2f}, true},
+        {"an object outside the canvases made", [&] { outside = GameObject::Create("crowd"); }, {0.1f, 0.2f}, false},
+        {"one outside deactivated", [&] { outside->SetActive(false); }, {0.1f, 0.2f}, false},
+        {"an image added", [&] {
+             c = AddImage("c", nullptr, {0.5f, 0.5f}, {-50, 0}, {100, 100});
+             c->color = colour(0.3f);
+         }, {0.1f, 0.2f, 0.3f}, true},
+        {"re-ordered", [&] { c->transform()->SetAsFirstSibling(); }, {0.3f, 0.1f, 0.2f}, true},
+        {"one hidden", [&] { a->gameObject()->SetActive(false); }, {0.3f, 0.2f}, true},
+        {"shown again", [&] { a->gameObject()->SetActive(true); }, {0.3f, 0.1f, 0.2f}, true},
+        {"moved under another", [&] { b->transform()->SetParent(c->transform()); }, {0.3f, 0.2f, 0.1f}, true},
+        {"its image destroyed", [&] { Destroy(a); }, {0.3f, 0.2f}, true},
+        {"one outside destroyed", [&] { Destroy(outside); }, {0.3f, 0.2f}, false},
+    };
+    for (const Step& s : steps) {
+        const long before = UISystem::Instance()->counts().rebuilds;
+        s.change();
+        Frame();
+        EXPECT_EQ(drawn(), s.reds) << s.what;
+        EXPECT_EQ(UISystem::Instance()->counts().rebuilds > before, s.rebuilds) << s.what;
+        Frame();  // what was destroyed is freed at the end of that frame
+    }
 }
