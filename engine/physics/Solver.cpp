@@ -26,7 +26,8 @@ inline __m128 Lanes(const btVector3& v) { return _mm_loadu_ps(&v.x()); }
 #endif
 
 // Bullet's scalar reference rows, term for term (the order of every operation is kept, so the
-// floats come out the same).
+// floats come out the same). The contact and friction rows return their change of impulse, the
+// split-impulse row its residual.
 inline btScalar DeltaImpulse(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     btScalar deltaImpulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
 #if defined(__SSE2__)
@@ -105,7 +106,7 @@ inline btScalar RowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverCo
         c.m_appliedImpulse = sum;
     }
     Apply(a, b, c, deltaImpulse);
-    return Residual(deltaImpulse, c.m_jacDiagABInv);
+    return deltaImpulse;
 }
 
 inline btScalar RowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
@@ -121,7 +122,7 @@ inline btScalar RowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConst
         c.m_appliedImpulse = sum;
     }
     Apply(a, b, c, deltaImpulse);
-    return Residual(deltaImpulse, c.m_jacDiagABInv);
+    return deltaImpulse;
 }
 
 inline btScalar RowSplitPenetration(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
@@ -161,26 +162,52 @@ btScalar InlineSolver::solveSingleIteration(int iteration, btCollisionObject** b
     if (!Covers(numConstraints, info))
         return btSequentialImpulseConstraintSolver::solveSingleIteration(
             iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
-    btScalar leastSquaresResidual = 0.f;
-    if (iteration >= info.m_numIterations || m_tmpSolverBodyPool.size() == 0) return leastSquaresResidual;
+    if (iteration >= info.m_numIterations || m_tmpSolverBodyPool.size() == 0) return 0.f;
     btSolverBody* pool = &m_tmpSolverBodyPool[0];
-    // Every contact row, then every friction row (its limits from its contact's impulse).
     const int contacts = m_tmpSolverContactConstraintPool.size();
+    const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+    // A solve's diagonals stay as set up: whether every one is normal is seen once.
+    if (iteration == 0) {
+        diagonalsNormal_ = true;
+        for (int j = 0; j < contacts; ++j)
+            diagonalsNormal_ &= std::isnormal(m_tmpSolverContactConstraintPool[j].m_jacDiagABInv);
+        for (int j = 0; j < frictions; ++j)
+            diagonalsNormal_ &= std::isnormal(m_tmpSolverContactFrictionConstraintPool[j].m_jacDiagABInv);
+    }
+    if (solved_.size() < static_cast<size_t>(contacts + frictions)) solved_.resize(static_cast<size_t>(contacts + frictions));
+    Solved* solved = solved_.data();
+    int n = 0;
+    btScalar unfinite = 0.f;  // NaN once some row's change is not finite
+    // Every contact row, then every friction row (its limits from its contact's impulse).
     for (int j = 0; j < contacts; ++j) {
         const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-        const btScalar residual = RowLowerLimit(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
-        leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
+        const btScalar delta = RowLowerLimit(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
+        solved[n++] = {delta, c.m_jacDiagABInv};
+        unfinite += delta * 0.f;
     }
-    const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
     for (int j = 0; j < frictions; ++j) {
         btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
         const btScalar totalImpulse = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
         if (totalImpulse > btScalar(0)) {
             c.m_lowerLimit = -(c.m_friction * totalImpulse);
             c.m_upperLimit = c.m_friction * totalImpulse;
-            const btScalar residual = RowGeneric(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
-            leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
+            const btScalar delta = RowGeneric(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c);
+            solved[n++] = {delta, c.m_jacDiagABInv};
+            unfinite += delta * 0.f;
         }
+    }
+    // Bullet's largest squared residual, folded row by row in the same order (btMax, so a NaN
+    // resets it). It is only compared with the residual threshold: with every diagonal normal and
+    // every change finite no residual is NaN, so once it is above the threshold no later row can
+    // bring it back, and the rest is not worked out (the value returned may then be lower than
+    // Bullet's, never on the other side of the threshold).
+    const bool mayBeNaN = !diagonalsNormal_ || unfinite != unfinite;
+    const btScalar threshold = info.m_leastSquaresResidualThreshold;
+    btScalar leastSquaresResidual = 0.f;
+    for (int k = 0; k < n; ++k) {
+        const btScalar residual = Residual(solved[k].delta, solved[k].diagonal);
+        leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
+        if (!mayBeNaN && leastSquaresResidual > threshold) break;
     }
     return leastSquaresResidual;
 }
