@@ -83,6 +83,9 @@ public:
     // have moved to another body without walking every hierarchy each step.
     static uint64_t hierarchyVersion();
 
+    // translate(p) * rotation(q) * scale(s), bit for bit as glm's matrix products give it.
+    static glm::mat4 LocalMatrix(const glm::vec3& p, const glm::quat& q, const glm::vec3& s);
+
     // Euler helpers shared with game code: degrees, z-x-y order.
     static glm::quat EulerToQuat(const glm::vec3& degrees);
     static glm::vec3 QuatToEuler(const glm::quat& q);
@@ -93,6 +96,7 @@ private:
     friend struct InstantiateAccess;
     void Invalidate();
     void UpdateWorld() const;
+    void UpdateRotation() const;
 
     glm::vec3 localPosition_{0.f};
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
@@ -103,6 +107,7 @@ private:
     mutable glm::mat4 world_{1.f};
     mutable glm::quat worldRotation_{1.f, 0.f, 0.f, 0.f};
     mutable bool worldDirty_ = true;
+    mutable bool rotationDirty_ = true;
     uint64_t worldVersion_ = 1;
 };
 
