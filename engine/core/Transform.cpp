@@ -66,44 +66,10 @@ void Transform::Invalidate() {
     }
 }
 
-// translate(I, p) * mat4_cast(q) * scale(I, s) as glm works it out, to the bit (the physics reads
-// these matrices), without its two full 4x4 products. In each of glm's sums of products one term
-// is the value and the others are a zero times something: the sum is that value, and where the
-// value is itself zero, a negative zero only when every term is one (round to nearest). A
-// non-finite input (a zero times it is no zero) takes glm's own way.
-glm::mat4 Transform::LocalMatrix(const glm::vec3& p, const glm::quat& q, const glm::vec3& s) {
-    const glm::mat3 r = glm::mat3_cast(q);
-    float sum = p.x + p.y + p.z + s.x + s.y + s.z;
-    for (int j = 0; j < 3; ++j) sum += r[j][0] + r[j][1] + r[j][2];
-    if (!std::isfinite(sum))
-        return glm::translate(glm::mat4(1.f), p) * glm::mat4_cast(q) * glm::scale(glm::mat4(1.f), s);
-    const glm::vec3 t(p.x + 0.f, p.y + 0.f, p.z + 0.f);  // translate's column: -0 becomes +0
-    // T * R: column j < 3 is r[j] (a zero of it negative when its column and t's entry all are).
-    glm::vec3 a[3];
-    for (int j = 0; j < 3; ++j) {
-        const bool allNeg = std::signbit(r[j][0]) && std::signbit(r[j][1]) && std::signbit(r[j][2]);
-        for (int c = 0; c < 3; ++c)
-            a[j][c] = r[j][c] != 0.f ? r[j][c] : (allNeg && std::signbit(t[c]) ? -0.f : 0.f);
-    }
-    // (T * R) * S: column j < 3 is a[j] * s[j]; its last entry a zero of the sign of s[j].
-    glm::mat4 m;
-    for (int c = 0; c < 3; ++c) {
-        // Every entry of row c of T * R negative, or every one not.
-        const bool neg = std::signbit(a[0][c]) && std::signbit(a[1][c]) && std::signbit(a[2][c]) && std::signbit(t[c]);
-        const bool pos = !std::signbit(a[0][c]) && !std::signbit(a[1][c]) && !std::signbit(a[2][c]) && !std::signbit(t[c]);
-        for (int j = 0; j < 3; ++j) {
-            const float v = a[j][c] * s[j];
-            m[j][c] = v != 0.f ? v : ((std::signbit(s[j]) ? pos : neg) ? -0.f : 0.f);
-        }
-    }
-    for (int j = 0; j < 3; ++j) m[j][3] = std::signbit(s[j]) ? -0.f : 0.f;
-    m[3] = glm::vec4(t, 1.f);
-    return m;
-}
-
 void Transform::UpdateWorld() const {
     if (!worldDirty_) return;
-    const glm::mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
+    const glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1.f), localScale_);
     if (parent_) world_ = parent_->localToWorldMatrix() * local;
     else world_ = local;
     worldDirty_ = false;

@@ -83,9 +83,6 @@ public:
     // have moved to another body without walking every hierarchy each step.
     static uint64_t hierarchyVersion();
 
-    // translate(p) * rotation(q) * scale(s), bit for bit as glm's matrix products give it.
-    static glm::mat4 LocalMatrix(const glm::vec3& p, const glm::quat& q, const glm::vec3& s);
-
     // Euler helpers shared with game code: degrees, z-x-y order.
     static glm::quat EulerToQuat(const glm::vec3& degrees);
     static glm::vec3 QuatToEuler(const glm::quat& q);
