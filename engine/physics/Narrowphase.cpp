@@ -96,11 +96,12 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
     // more than the full sort they save: 8.83 M instructions a step against 8.76 at bridge level
     // 29). The near callback never asks for its pair to be removed, so the order stays valid.
     if (workers.threadCount() == 1) {
+        static thread_local std::vector<int> order;  // kept across worlds, as its room
         auto* ordered = dynamic_cast<OrderedPairCache*>(pairCache);
-        if (!ordered || !info.m_deterministicOverlappingPairs || !ordered->VisitOrder(order_))
+        if (!ordered || !info.m_deterministicOverlappingPairs || !ordered->VisitOrder(order))
             return btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
         btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();
-        for (const int i : order_) RunSerial(pairs[i], info);
+        for (const int i : order) RunSerial(pairs[i], info);
         return;
     }
     btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();

@@ -30,7 +30,6 @@ private:
 
     bool passApart_;
     std::vector<btBroadphasePair*> deferred_, serial_;
-    std::vector<int> order_;  // one thread: the pair array's indices in visiting order
     std::vector<unsigned char> left_;  // per deferred pair: done, to run again here, passed over
 };
 

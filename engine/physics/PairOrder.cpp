@@ -55,6 +55,9 @@ bool OrderedPairCache::VisitOrder(std::vector<int>& out) {
     }
     // Ascending now; Bullet visits the highest key first.
     const uint64_t indexMask = (uint64_t{1} << indexBits) - 1;
+    // Room to grow by half again: a crowd's pair count creeping up a pair at a time would
+    // otherwise take a fresh block most steps.
+    if (out.capacity() < static_cast<size_t>(n)) out.reserve(static_cast<size_t>(n) * 3 / 2);
     out.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = static_cast<int>(src[n - 1 - i] & indexMask);
     return true;
@@ -203,9 +206,9 @@ void TreeWalkBroadphase::Walk(const btDbvtNode* root, const btDbvtNode* leaf) {
     const btScalar loX = lo.x(), loY = lo.y(), loZ = lo.z(), hiX = hi.x(), hiY = hi.y(), hiZ = hi.z();
 #endif
     auto* moved = static_cast<btBroadphaseProxy*>(leaf->data);
-    if (stack_.size() < 64) stack_.resize(64);
-    const btDbvtNode** stack = stack_.data();
-    size_t capacity = stack_.size(), depth = 0;
+    static thread_local std::vector<const btDbvtNode*> nodes(64);  // kept across worlds
+    const btDbvtNode** stack = nodes.data();
+    size_t capacity = nodes.size(), depth = 0;
     stack[depth++] = root;
     do {
         const btDbvtNode* n = stack[--depth];
@@ -224,9 +227,9 @@ void TreeWalkBroadphase::Walk(const btDbvtNode* root, const btDbvtNode* leaf) {
 #endif
         if (n->isinternal()) {
             if (depth + 2 > capacity) {
-                stack_.resize(capacity * 2);
-                stack = stack_.data();
-                capacity = stack_.size();
+                nodes.resize(capacity * 2);
+                stack = nodes.data();
+                capacity = nodes.size();
             }
             stack[depth++] = n->childs[0];
             stack[depth++] = n->childs[1];

@@ -76,7 +76,6 @@ public:
 
 private:
     void Walk(const btDbvtNode* root, const btDbvtNode* leaf);
-    std::vector<const btDbvtNode*> stack_;
 };
 
 // Whether worlds made from now on use it (on by default; tests compare with Bullet's walk).

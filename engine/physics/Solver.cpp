@@ -1,5 +1,6 @@
 #include "engine/physics/Solver.h"
 
+#include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -149,6 +150,17 @@ inline btScalar RowSplitPenetration(btSolverBody& a, btSolverBody& b, const btSo
 
 }  // namespace
 
+// Scratch kept for the thread's life (a scene load makes a new solver; these keep their room).
+std::vector<int>& InlineSolver::Recovering() {
+    static thread_local std::vector<int> rows;
+    return rows;
+}
+
+std::vector<InlineSolver::Solved>& InlineSolver::SolvedRows() {
+    static thread_local std::vector<Solved> rows;
+    return rows;
+}
+
 bool InlineSolver::Covers(int numConstraints, const btContactSolverInfo& info) const {
     return numConstraints == 0 && m_tmpSolverNonContactConstraintPool.size() == 0 &&
            m_tmpSolverContactRollingFrictionConstraintPool.size() == 0 &&
@@ -174,8 +186,10 @@ btScalar InlineSolver::solveSingleIteration(int iteration, btCollisionObject** b
         for (int j = 0; j < frictions; ++j)
             diagonalsNormal_ &= std::isnormal(m_tmpSolverContactFrictionConstraintPool[j].m_jacDiagABInv);
     }
-    if (solved_.size() < static_cast<size_t>(contacts + frictions)) solved_.resize(static_cast<size_t>(contacts + frictions));
-    Solved* solved = solved_.data();
+    std::vector<Solved>& kept = SolvedRows();
+    const size_t rows = static_cast<size_t>(contacts + frictions);
+    if (kept.size() < rows) kept.resize(std::max(rows, 2 * kept.size()));  // grows, never shrinks
+    Solved* solved = kept.data();
     int n = 0;
     btScalar unfinite = 0.f;  // NaN once some row's change is not finite
     // Every contact row, then every friction row (its limits from its contact's impulse).
@@ -227,16 +241,17 @@ void InlineSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObje
     // zero residual leaves Bullet's running maximum as it is, except after a NaN, which it
     // replaces (btMax(NaN, 0) is 0): that is done where the passed-over rows were.
     const int contacts = m_tmpSolverContactConstraintPool.size();
-    recovering_.clear();
+    std::vector<int>& recovering = Recovering();
+    recovering.clear();
     for (int j = 0; j < contacts; ++j) {
         const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-        if (c.m_rhsPenetration != btScalar(0) || !std::isnormal(c.m_jacDiagABInv)) recovering_.push_back(j);
+        if (c.m_rhsPenetration != btScalar(0) || !std::isnormal(c.m_jacDiagABInv)) recovering.push_back(j);
     }
-    const bool passedAfterLast = recovering_.empty() ? contacts > 0 : recovering_.back() != contacts - 1;
+    const bool passedAfterLast = recovering.empty() ? contacts > 0 : recovering.back() != contacts - 1;
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
         btScalar leastSquaresResidual = 0.f;
         int previous = -1;
-        for (const int j : recovering_) {
+        for (const int j : recovering) {
             if (j != previous + 1 && leastSquaresResidual != leastSquaresResidual) leastSquaresResidual = 0.f;
             previous = j;
             const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];

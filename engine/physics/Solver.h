@@ -27,11 +27,11 @@ protected:
 
 private:
     bool Covers(int numConstraints, const btContactSolverInfo& info) const;
-    std::vector<int> recovering_;  // the split-impulse pass's rows with a penetration to recover
     struct Solved {
         btScalar delta, diagonal;  // a row's change of impulse this iteration, and its diagonal
     };
-    std::vector<Solved> solved_;
+    static std::vector<int>& Recovering();  // the split-impulse pass's rows with a penetration to recover
+    static std::vector<Solved>& SolvedRows();
     bool diagonalsNormal_ = true;  // every row's diagonal in this solve is a normal number
 };
 
