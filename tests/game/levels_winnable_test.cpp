@@ -291,7 +291,9 @@ TEST_F(Winnable, AKnotPushedAheadOfTheBusStillBoards) {
         for (float dx : {0.35f, 0.85f})
             for (float z : {door.z - 0.2f, door.z - 0.7f, door.z - 1.2f})
                 crowd[k++]->transform()->SetPosition({front - dx, door.y, z});
-        PlayCarefully(0.9f, 20000, [] {});
+        // The Bonus level has about as many passengers as seats: filled to 90 % the buses before
+        // the last left it more than it holds on 5 of 8 seeds (at 93 %: none), whoever was in the knot.
+        PlayCarefully(0.93f, 20000, [] {});
         EXPECT_TRUE(GameController::IsLevelCompleted());
         EXPECT_TRUE(Waiting().empty()) << Waiting().size() << " passengers left behind";
     }
