@@ -167,12 +167,13 @@ void StaticBatcher::Collect() {
                 c.batch.receiveShadows = c.receiveShadows;
                 c.vertices = 0;
             }
+            // Two values a word where they fit (ids and versions stay far below 2^32, sub-mesh
+            // indices below 32): five steps a member instead of nine, every input still in.
             uint64_t h = Mix(c.signature, r->instanceId());
-            h = Mix(h, mesh.id());
-            h = Mix(h, mesh.version());
-            h = Mix(h, static_cast<uint64_t>(s));
-            h = Mix(h, t->worldVersion());
-            for (int k = 0; k < 4; ++k) h = Mix(h, Bits(mat->color[k]));
+            h = Mix(h, mesh.id() << 32 ^ mesh.version());
+            h = Mix(h, t->worldVersion() << 5 ^ static_cast<uint64_t>(s));
+            h = Mix(h, static_cast<uint64_t>(Bits(mat->color[0])) << 32 | Bits(mat->color[1]));
+            h = Mix(h, static_cast<uint64_t>(Bits(mat->color[2])) << 32 | Bits(mat->color[3]));
             c.signature = h;
             c.members.push_back({r, s});
             c.vertices += static_cast<size_t>(mesh.vertexCount());
