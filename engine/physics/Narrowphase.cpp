@@ -58,6 +58,10 @@ StepDispatcher::StepDispatcher(btCollisionConfiguration* config, bool passApart)
 // algorithm made on first need, then run with a fresh result), with the pairs apart passed over.
 void StepDispatcher::RunSerial(btBroadphasePair& pair, const btDispatcherInfo& info) {
     if (passApart_ && PassOverApart(pair)) return;
+    RunPair(pair, info);
+}
+
+void StepDispatcher::RunPair(btBroadphasePair& pair, const btDispatcherInfo& info) {
     btCollisionObject* o0 = Object0(pair);
     btCollisionObject* o1 = Object1(pair);
     if (!needsCollision(o0, o1)) return;
@@ -135,15 +139,7 @@ void StepDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache
         } else if (left_[static_cast<size_t>(i)] == kRetry) {
             // Its fallback to make (a first edge or corner): the pair changed nothing, so it runs
             // whole here.
-            btBroadphasePair& pair = *deferred_[static_cast<size_t>(i)];
-            btCollisionObject* o0 = Object0(pair);
-            btCollisionObject* o1 = Object1(pair);
-            btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
-                                        -1);
-            btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
-                                        -1);
-            btManifoldResult result(&w0, &w1);
-            pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+            RunPair(*deferred_[static_cast<size_t>(i)], info);
         }
     }
 }

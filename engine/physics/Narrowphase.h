@@ -27,6 +27,8 @@ public:
 
 private:
     void RunSerial(btBroadphasePair& pair, const btDispatcherInfo& info);
+    // Bullet's near callback for one pair, without the pairs-apart test.
+    void RunPair(btBroadphasePair& pair, const btDispatcherInfo& info);
 
     bool passApart_;
     std::vector<btBroadphasePair*> deferred_, serial_;
