@@ -31,6 +31,7 @@ bool RenderSettings::shadows = false;
 float RenderSettings::shadowDistance = 40.f;
 float RenderSettings::shadowStrength = 0.65f;
 float RenderSettings::staticBatchCell = 60.f;
+size_t RenderSettings::staticBatchBudget = 8000;
 
 void RenderSettings::Reset() {
     ambientMode = AmbientMode::Trilight;
@@ -46,6 +47,7 @@ void RenderSettings::Reset() {
     shadowDistance = 40.f;
     shadowStrength = 0.65f;
     staticBatchCell = 60.f;
+    staticBatchBudget = 8000;
 }
 
 }  // namespace engine

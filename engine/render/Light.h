@@ -1,6 +1,7 @@
 #pragma once
 // Light: one directional light (the sun) shining along its Transform's +z; RenderSettings holds
 // the ambient (flat or sky/equator/ground hemisphere) and the optional linear fog.
+#include <cstddef>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct RenderSettings {
     // cells centred on multiples of it (a route whose stops are this far apart gets one cell per
     // section).
     static float staticBatchCell;
+    // Vertices merged into cells per frame at most, past the first cell (which is merged
+    // whatever it costs): about 1 M instructions, a quarter of a millisecond here. Merging
+    // spreads over the frames after a level start, what is in view first.
+    static size_t staticBatchBudget;
     static void Reset();  // back to the bright casual defaults
 };
 

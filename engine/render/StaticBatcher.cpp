@@ -51,16 +51,18 @@ bool StaticBatcher::IsFullyBatched(const MeshRenderer* r) const {
 
 void StaticBatcher::Update(const std::function<bool(const Bounds&)>& visible) {
     Collect();
-    // Cells in view at once; the others within what is left of the frame's budget after them
-    // (one cell a frame when none in view needed it). A level start merges what it sees and
-    // leaves the rest of the route to the frames after it.
+    // Cells in view first, then the others, within the frame's vertex budget (one cell a frame
+    // at least, so every change is merged in the end). A level start sees several cells of
+    // scenery: it merges one and draws the members of the others one by one (the same picture,
+    // a few more draws) until the frames after it have merged them too.
+    const size_t budget = RenderSettings::staticBatchBudget;
     size_t spent = 0;
     bool any = false;
     for (int pass = 0; pass < 2; ++pass)
         for (auto& [key, c] : cells_) {
             if (c.signature == c.mergedSignature) continue;
             if ((pass == 0) != visible(c.batch.bounds)) continue;
-            if (pass == 1 && any && spent + c.vertices > kHiddenBudget) continue;
+            if (any && spent + c.vertices > budget) continue;
             spent += c.vertices;
             any = true;
             MergeCell(c);

@@ -11,9 +11,9 @@
 // the cell is merged again (from the live members only). A member may be placed once after it
 // was first drawn (one re-merge); one that moves again leaves batching for good and is drawn on
 // its own from then on (so a prop that starts moving costs a re-merge or two, not one a frame).
-// Transparent sub-meshes are never merged (they need their depth sort). Cells in view are merged
-// at once; the others are spread over frames (kHiddenBudget vertices a frame with those in view,
-// one cell at least), so a level start does not pay for the whole route in one frame. A cell
+// Transparent sub-meshes are never merged (they need their depth sort). Merges are spread over
+// frames (RenderSettings::staticBatchBudget vertices a frame, one cell at least), cells in view first, so a level
+// start does not pay for the scenery it sees, let alone the whole route, in one frame. A cell
 // waiting for its turn draws its members one by one as before, so nothing is ever missing.
 //
 // A merge copies each member's vertices out through its world matrix. Which vertices a sub-mesh
@@ -34,10 +34,6 @@ class MeshRenderer;
 
 class StaticBatcher {
 public:
-    // Vertices merged per frame at most, those in view counted (past the first cell, and cells
-    // in view are merged whatever it costs): about 0.3 ms.
-    static constexpr size_t kHiddenBudget = 20000;
-
     struct Batch {
         MeshPtr mesh;                        // world space; vertex colours = mesh colour x material colour
         Bounds bounds;                       // world box of the members
@@ -62,6 +58,8 @@ public:
     // Renderers that moved and so left batching for good (stats and tests).
     int evicted() const { return evicted_; }
     int merges() const { return merges_; }  // cell merges done since the start
+    // Cells held, merged or waiting (a scene's cells go with its scenery).
+    size_t cells() const { return cells_.size(); }
 
     ~StaticBatcher();
 

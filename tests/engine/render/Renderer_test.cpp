@@ -496,27 +496,40 @@ TEST_F(SceneFixture, MergedSceneryIsEachMembersUsedVerticesAndFollowsARewrittenM
     check("triangles rewritten", 7);
 }
 
+namespace {
+
+// Rocks of one material standing in ground cell `cell` (60 units apart in x), `n` of them.
+std::vector<MeshRenderer*> Rocks(int cell, int n, const MeshPtr& mesh, const std::shared_ptr<Material>& mat) {
+    std::vector<MeshRenderer*> out;
+    for (int i = 0; i < n; ++i) {
+        GameObject* go = GameObject::Create("rock");
+        go->transform()->SetPosition({cell * 60.f + (i % 8) * 2.5f - 9.f, (i / 8) * 2.5f, 10});
+        go->AddComponent<MeshFilter>(mesh);
+        auto* r = go->AddComponent<MeshRenderer>(mat);
+        r->staticBatching = true;
+        out.push_back(r);
+    }
+    return out;
+}
+
+// The merged scenery's vertex counts, smallest first.
+std::vector<int> BatchSizes(const Renderer& renderer);
+
+}  // namespace
+
 TEST_F(SceneFixture, SceneryOutOfViewWaitsForTheFramesAfterWhatIsSeenAndEndsAsAnAllAtOnceMerge) {
-    // The camera sees the cell at x = 0 only; three more cells stand far down the route.
+    // The camera sees the cell at x = 0 only; three more cells of three rocks each stand far
+    // down the route.
     auto stone = std::make_shared<Material>("Stone", glm::vec4(0.6f, 0.6f, 0.6f, 1));
     const MeshPtr dense = Primitives::Sphere(1.f, 16, 8);
-    std::vector<MeshRenderer*> seen;
-    auto rocks = [&](int cell, int n) {
-        for (int i = 0; i < n; ++i) {
-            GameObject* go = GameObject::Create("rock");
-            go->transform()->SetPosition({cell * 60.f + (i % 8) * 2.5f - 9.f, (i / 8) * 2.5f, 10});
-            go->AddComponent<MeshFilter>(dense);
-            auto* r = go->AddComponent<MeshRenderer>(stone);
-            r->staticBatching = true;
-            if (cell == 0) seen.push_back(r);
-        }
-    };
-    rocks(0, 24);
-    for (int cell : {1, 2, 3}) rocks(cell, 8);
-    const size_t inView = 24 * static_cast<size_t>(dense->vertexCount());
+    const size_t rock = static_cast<size_t>(dense->vertexCount());
     // What is seen fills the frame's budget, and one more cell would pass it.
-    ASSERT_LE(inView, StaticBatcher::kHiddenBudget);
-    ASSERT_GT(inView + 8 * static_cast<size_t>(dense->vertexCount()), StaticBatcher::kHiddenBudget);
+    const int inViewRocks = static_cast<int>(RenderSettings::staticBatchBudget / rock);
+    ASSERT_GT(inViewRocks, 8);
+    const std::vector<MeshRenderer*> seen = Rocks(0, inViewRocks, dense, stone);
+    for (int cell : {1, 2, 3}) Rocks(cell, 3, dense, stone);
+    ASSERT_GT(static_cast<size_t>(inViewRocks + 3) * rock, RenderSettings::staticBatchBudget);
+    ASSERT_LE(9 * rock, RenderSettings::staticBatchBudget);  // the three fit in one frame
     const StaticBatcher& batcher = renderer->staticBatcher();
 
     const Renderer::Stats& first = Frame();
@@ -531,17 +544,51 @@ TEST_F(SceneFixture, SceneryOutOfViewWaitsForTheFramesAfterWhatIsSeenAndEndsAsAn
         ++frames;
     }
     EXPECT_EQ(batcher.merges(), 4);  // each cell merged once
-    EXPECT_LE(frames, 3);
+    EXPECT_EQ(frames, 2);
     // The end is what an all-at-once merge gives: one batch per cell holding all its rocks.
     cam->transform()->SetPosition({90, 40, -400});  // now sees the whole route
     const Renderer::Stats& all = Frame();
     EXPECT_EQ(batcher.merges(), 4);
     EXPECT_EQ(all.staticBatches, 4);
+    const int r = dense->vertexCount();
+    EXPECT_EQ(BatchSizes(*renderer), (std::vector<int>{3 * r, 3 * r, 3 * r, inViewRocks * r}));
+}
+
+namespace {
+std::vector<int> BatchSizes(const Renderer& renderer) {
     std::vector<int> counts;
-    for (int k = 0; const DrawBatch* b = SceneryBatch(*renderer, k); ++k) counts.push_back(b->mesh->vertexCount());
+    for (int k = 0; const DrawBatch* b = SceneryBatch(renderer, k); ++k) counts.push_back(b->mesh->vertexCount());
     std::sort(counts.begin(), counts.end());
-    const int rock = dense->vertexCount();
-    EXPECT_EQ(counts, (std::vector<int>{8 * rock, 8 * rock, 8 * rock, 24 * rock}));
+    return counts;
+}
+}  // namespace
+
+TEST_F(SceneFixture, SceneryInViewIsMergedACellAFrameAndDrawnMemberByMemberUntilThen) {
+    // Four cells in view, each over half the frame's budget: one merge a frame. Culling off, so
+    // a frame draws every rock whichever way, and the triangles drawn say nothing is missing.
+    renderer->frustumCulling = false;
+    cam->transform()->SetPosition({90, 40, -400});
+    auto stone = std::make_shared<Material>("Stone", glm::vec4(0.6f, 0.6f, 0.6f, 1));
+    const MeshPtr dense = Primitives::Sphere(1.f, 16, 8);
+    const int perCell = static_cast<int>(RenderSettings::staticBatchBudget / static_cast<size_t>(dense->vertexCount()) * 2 / 3);
+    for (int cell : {0, 1, 2, 3}) Rocks(cell, perCell, dense, stone);
+    const int64_t all = int64_t{4} * perCell * static_cast<int64_t>(dense->GetTriangles(0).size() / 3);
+    const StaticBatcher& batcher = renderer->staticBatcher();
+    std::vector<int> draws;
+    for (int frame = 0; frame < 4; ++frame) {
+        const Renderer::Stats& s = Frame();
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        EXPECT_EQ(batcher.merges(), frame + 1);
+        EXPECT_EQ(s.staticBatches, frame + 1);
+        EXPECT_EQ(s.triangles, all);
+        draws.push_back(s.meshDrawCalls);
+    }
+    // The rocks of the cells still waiting share one instanced draw; then the cells take over.
+    EXPECT_EQ(draws, (std::vector<int>{2, 3, 4, 4}));
+    EXPECT_EQ(Frame().meshDrawCalls, 4);
+    EXPECT_EQ(batcher.merges(), 4);
+    const int r = dense->vertexCount();
+    EXPECT_EQ(BatchSizes(*renderer), (std::vector<int>(4, perCell * r)));
 }
 
 TEST_F(SceneFixture, ParticlesTextAndUICountTheirDraws) {
