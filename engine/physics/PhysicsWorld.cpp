@@ -260,6 +260,13 @@ public:
         btCollisionWorld::removeCollisionObject(body);
     }
 
+    // Bullet's island solve with the manifolds' sort on keys worked out once (Solver.cpp); joints
+    // or unsplit islands go to Bullet's own.
+    const bool ownIslands = OwnIslandsEnabled();
+    void solveConstraints(btContactSolverInfo& info) override {
+        if (!ownIslands || !SolveIslands(*this, info)) btDiscreteDynamicsWorld::solveConstraints(info);
+    }
+
     // Predictive contacts come only from bodies with a motion threshold for continuous collision
     // (none in this game): Bullet's pass integrates every awake body's pose ahead only to compare
     // its motion with that threshold. With no threshold anywhere, what it leaves is each body's hit
@@ -291,7 +298,7 @@ public:
         times->narrowphase -= times->broadphase - broadBefore;  // the pair search ran inside
     }
     void solveConstraints(btContactSolverInfo& info) override {
-        Timed(&PhysicsWorld::PhaseTimes::solver, [&] { btDiscreteDynamicsWorld::solveConstraints(info); });
+        Timed(&PhysicsWorld::PhaseTimes::solver, [&] { IndexedWorld::solveConstraints(info); });
     }
 
 private:

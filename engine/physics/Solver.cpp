@@ -1,5 +1,7 @@
 #include "engine/physics/Solver.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
@@ -9,6 +11,16 @@
 namespace engine::physics_detail {
 
 bool& InlineSolverEnabled() {
+    static bool on = true;
+    return on;
+}
+
+bool& InlineContactSetupEnabled() {
+    static bool on = true;
+    return on;
+}
+
+bool& OwnIslandsEnabled() {
     static bool on = true;
     return on;
 }
@@ -262,6 +274,416 @@ void InlineSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObje
         if (passedAfterLast && leastSquaresResidual != leastSquaresResidual) leastSquaresResidual = 0.f;
         if (leastSquaresResidual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) break;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contact rows: Bullet's convertContact, setupContactConstraint and setupFrictionConstraint, term
+// for term (each expression as Bullet writes it, with the same vector and matrix products from its
+// headers, so the same floats), without the calls, the per-row body lookups and the solver-mode
+// branches these settings never take. Rolling friction, anisotropic friction, two friction
+// directions and cached friction directions go to Bullet's own, a manifold at a time (the rows
+// come out in the same order either way).
+
+int InlineSolver::SolverBodyId(btCollisionObject& body, btScalar timeStep) {
+    const int id = body.getCompanionId();
+    return id >= 0 ? id : getOrInitSolverBody(body, timeStep);
+}
+
+void InlineSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
+                                   const btContactSolverInfo& info) {
+    if (!ownSetup_ || (info.m_solverMode & (SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING)))
+        return btSequentialImpulseConstraintSolver::convertContacts(manifolds, numManifolds, info);
+    for (int i = 0; i < numManifolds; ++i) ConvertContact(manifolds[i], info);
+}
+
+void InlineSolver::ConvertContact(btPersistentManifold* manifold, const btContactSolverInfo& info) {
+    auto* colObj0 = const_cast<btCollisionObject*>(manifold->getBody0());
+    auto* colObj1 = const_cast<btCollisionObject*>(manifold->getBody1());
+    const int numContacts = manifold->getNumContacts();
+    bool own = !colObj0->hasAnisotropicFriction(btCollisionObject::CF_ANISOTROPIC_FRICTION |
+                                                btCollisionObject::CF_ANISOTROPIC_ROLLING_FRICTION) &&
+               !colObj1->hasAnisotropicFriction(btCollisionObject::CF_ANISOTROPIC_FRICTION |
+                                                btCollisionObject::CF_ANISOTROPIC_ROLLING_FRICTION);
+    for (int j = 0; own && j < numContacts; ++j) own = !(manifold->getContactPoint(j).m_combinedRollingFriction > 0.f);
+    if (!own) return convertContact(manifold, info);
+
+    const int idA = SolverBodyId(*colObj0, info.m_timeStep);
+    const int idB = SolverBodyId(*colObj1, info.m_timeStep);
+    btSolverBody& a = m_tmpSolverBodyPool[idA];
+    btSolverBody& b = m_tmpSolverBodyPool[idB];
+    // No response between two static objects.
+    if (a.m_invMass.fuzzyZero() && b.m_invMass.fuzzyZero()) return;
+    const btScalar threshold = manifold->getContactProcessingThreshold();
+    const bool velocityDirection = !(info.m_solverMode & SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION);
+    for (int j = 0; j < numContacts; ++j) {
+        btManifoldPoint& cp = manifold->getContactPoint(j);
+        if (!(cp.getDistance() <= threshold)) continue;
+        const int contactRow = m_tmpSolverContactConstraintPool.size();
+        btSolverConstraint& row = m_tmpSolverContactConstraintPool.expandNonInitializing();
+        row.m_solverBodyIdA = idA;
+        row.m_solverBodyIdB = idB;
+        row.m_originalContactPoint = &cp;
+        const btVector3 relPos1 = cp.getPositionWorldOnA() - colObj0->getWorldTransform().getOrigin();
+        const btVector3 relPos2 = cp.getPositionWorldOnB() - colObj1->getWorldTransform().getOrigin();
+        btVector3 vel1, vel2;
+        a.getVelocityInLocalPointNoDelta(relPos1, vel1);
+        b.getVelocityInLocalPointNoDelta(relPos2, vel2);
+        const btVector3 vel = vel1 - vel2;
+        const btScalar relVel = cp.m_normalWorldOnB.dot(vel);
+        SetupContactRow(row, a, b, cp, info, relPos1, relPos2);
+        const int frictionRow = m_tmpSolverContactFrictionConstraintPool.size();
+        row.m_frictionIndex = frictionRow;
+        // One friction direction: along the sliding velocity, or any in the contact plane.
+        cp.m_lateralFrictionDir1 = vel - cp.m_normalWorldOnB * relVel;
+        const btScalar latRelVel = cp.m_lateralFrictionDir1.length2();
+        if (velocityDirection && latRelVel > SIMD_EPSILON) {
+            cp.m_lateralFrictionDir1 *= 1.f / btSqrt(latRelVel);
+        } else {
+            btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
+        }
+        AddFrictionRow(cp.m_lateralFrictionDir1, idA, idB, contactRow, cp, relPos1, relPos2, info);
+        m_tmpSolverContactFrictionConstraintPool[frictionRow].m_appliedImpulse = 0.f;
+    }
+}
+
+void InlineSolver::SetupContactRow(btSolverConstraint& row, btSolverBody& a, btSolverBody& b, btManifoldPoint& cp,
+                                   const btContactSolverInfo& info, const btVector3& relPos1,
+                                   const btVector3& relPos2) {
+    btRigidBody* rb0 = a.m_originalBody;
+    btRigidBody* rb1 = b.m_originalBody;
+    const btScalar relaxation = info.m_sor;
+    const btScalar invTimeStep = btScalar(1) / info.m_timeStep;
+    btScalar cfm = info.m_globalCfm;
+    btScalar erp = info.m_erp2;
+    if (cp.m_contactPointFlags & (BT_CONTACT_FLAG_HAS_CONTACT_CFM | BT_CONTACT_FLAG_HAS_CONTACT_ERP)) {
+        if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_CFM) cfm = cp.m_contactCFM;
+        if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_ERP) erp = cp.m_contactERP;
+    } else if (cp.m_contactPointFlags & BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING) {
+        btScalar denom = (info.m_timeStep * cp.m_combinedContactStiffness1 + cp.m_combinedContactDamping1);
+        if (denom < SIMD_EPSILON) denom = SIMD_EPSILON;
+        cfm = btScalar(1) / denom;
+        erp = (info.m_timeStep * cp.m_combinedContactStiffness1) / denom;
+    }
+    cfm *= invTimeStep;
+
+    const btVector3& normal = cp.m_normalWorldOnB;
+    const btVector3 torqueAxis0 = relPos1.cross(normal);
+    row.m_angularComponentA =
+        rb0 ? rb0->getInvInertiaTensorWorld() * torqueAxis0 * rb0->getAngularFactor() : btVector3(0, 0, 0);
+    const btVector3 torqueAxis1 = relPos2.cross(normal);
+    row.m_angularComponentB =
+        rb1 ? rb1->getInvInertiaTensorWorld() * -torqueAxis1 * rb1->getAngularFactor() : btVector3(0, 0, 0);
+    {
+        btScalar denom0 = 0.f;
+        btScalar denom1 = 0.f;
+        if (rb0) denom0 = rb0->getInvMass() + normal.dot(row.m_angularComponentA.cross(relPos1));
+        if (rb1) denom1 = rb1->getInvMass() + normal.dot((-row.m_angularComponentB).cross(relPos2));
+        row.m_jacDiagABInv = relaxation / (denom0 + denom1 + cfm);
+    }
+    if (rb0) {
+        row.m_contactNormal1 = normal;
+        row.m_relpos1CrossNormal = torqueAxis0;
+    } else {
+        row.m_contactNormal1.setZero();
+        row.m_relpos1CrossNormal.setZero();
+    }
+    if (rb1) {
+        row.m_contactNormal2 = -normal;
+        row.m_relpos2CrossNormal = -torqueAxis1;
+    } else {
+        row.m_contactNormal2.setZero();
+        row.m_relpos2CrossNormal.setZero();
+    }
+
+    const btScalar penetration = cp.getDistance() + info.m_linearSlop;
+    btScalar restitution = 0.f;
+    {
+        const btVector3 vel1 = rb0 ? rb0->getVelocityInLocalPoint(relPos1) : btVector3(0, 0, 0);
+        const btVector3 vel2 = rb1 ? rb1->getVelocityInLocalPoint(relPos2) : btVector3(0, 0, 0);
+        const btVector3 vel = vel1 - vel2;
+        const btScalar relVel = normal.dot(vel);
+        row.m_friction = cp.m_combinedFriction;
+        // Bullet's restitution curve: nothing below the velocity threshold.
+        if (!(btFabs(relVel) < info.m_restitutionVelocityThreshold)) restitution = cp.m_combinedRestitution * -relVel;
+        if (restitution <= btScalar(0.)) restitution = 0.f;
+    }
+
+    if (info.m_solverMode & SOLVER_USE_WARMSTARTING) {
+        row.m_appliedImpulse = cp.m_appliedImpulse * info.m_warmstartingFactor;
+        if (rb0)
+            a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA,
+                                   row.m_appliedImpulse);
+        if (rb1)
+            b.internalApplyImpulse(-row.m_contactNormal2 * b.internalGetInvMass(), -row.m_angularComponentB,
+                                   -(btScalar)row.m_appliedImpulse);
+    } else {
+        row.m_appliedImpulse = 0.f;
+    }
+    row.m_appliedPushImpulse = 0.f;
+
+    {
+        const btVector3 externalForceImpulseA = a.m_originalBody ? a.m_externalForceImpulse : btVector3(0, 0, 0);
+        const btVector3 externalTorqueImpulseA = a.m_originalBody ? a.m_externalTorqueImpulse : btVector3(0, 0, 0);
+        const btVector3 externalForceImpulseB = b.m_originalBody ? b.m_externalForceImpulse : btVector3(0, 0, 0);
+        const btVector3 externalTorqueImpulseB = b.m_originalBody ? b.m_externalTorqueImpulse : btVector3(0, 0, 0);
+        const btScalar vel1Dotn = row.m_contactNormal1.dot(a.m_linearVelocity + externalForceImpulseA) +
+                                  row.m_relpos1CrossNormal.dot(a.m_angularVelocity + externalTorqueImpulseA);
+        const btScalar vel2Dotn = row.m_contactNormal2.dot(b.m_linearVelocity + externalForceImpulseB) +
+                                  row.m_relpos2CrossNormal.dot(b.m_angularVelocity + externalTorqueImpulseB);
+        const btScalar relVel = vel1Dotn + vel2Dotn;
+        btScalar positionalError = 0.f;
+        btScalar velocityError = restitution - relVel;
+        if (penetration > 0) {
+            positionalError = 0;
+            velocityError -= penetration * invTimeStep;
+        } else {
+            positionalError = -penetration * erp * invTimeStep;
+        }
+        const btScalar penetrationImpulse = positionalError * row.m_jacDiagABInv;
+        const btScalar velocityImpulse = velocityError * row.m_jacDiagABInv;
+        if (!info.m_splitImpulse || (penetration > info.m_splitImpulsePenetrationThreshold)) {
+            row.m_rhs = penetrationImpulse + velocityImpulse;
+            row.m_rhsPenetration = 0.f;
+        } else {
+            row.m_rhs = velocityImpulse;
+            row.m_rhsPenetration = penetrationImpulse;
+        }
+        row.m_cfm = cfm * row.m_jacDiagABInv;
+        row.m_lowerLimit = 0;
+        row.m_upperLimit = 1e10f;
+    }
+}
+
+void InlineSolver::AddFrictionRow(const btVector3& axis, int idA, int idB, int contactRow, btManifoldPoint& cp,
+                                  const btVector3& relPos1, const btVector3& relPos2,
+                                  const btContactSolverInfo& info) {
+    btSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool.expandNonInitializing();
+    row.m_frictionIndex = contactRow;
+    const btSolverBody& a = m_tmpSolverBodyPool[idA];
+    const btSolverBody& b = m_tmpSolverBodyPool[idB];
+    btRigidBody* body0 = a.m_originalBody;
+    btRigidBody* body1 = b.m_originalBody;
+    const btScalar relaxation = info.m_sor;
+    const btScalar desiredVelocity = 0.f;  // no conveyor motion
+    row.m_solverBodyIdA = idA;
+    row.m_solverBodyIdB = idB;
+    row.m_friction = cp.m_combinedFriction;
+    row.m_originalContactPoint = nullptr;
+    row.m_appliedImpulse = 0.f;
+    row.m_appliedPushImpulse = 0.f;
+    if (body0) {
+        row.m_contactNormal1 = axis;
+        const btVector3 torqueAxis = relPos1.cross(row.m_contactNormal1);
+        row.m_relpos1CrossNormal = torqueAxis;
+        row.m_angularComponentA = body0->getInvInertiaTensorWorld() * torqueAxis * body0->getAngularFactor();
+    } else {
+        row.m_contactNormal1.setZero();
+        row.m_relpos1CrossNormal.setZero();
+        row.m_angularComponentA.setZero();
+    }
+    if (body1) {
+        row.m_contactNormal2 = -axis;
+        const btVector3 torqueAxis = relPos2.cross(row.m_contactNormal2);
+        row.m_relpos2CrossNormal = torqueAxis;
+        row.m_angularComponentB = body1->getInvInertiaTensorWorld() * torqueAxis * body1->getAngularFactor();
+    } else {
+        row.m_contactNormal2.setZero();
+        row.m_relpos2CrossNormal.setZero();
+        row.m_angularComponentB.setZero();
+    }
+    {
+        btScalar denom0 = 0.f;
+        btScalar denom1 = 0.f;
+        if (body0) denom0 = body0->getInvMass() + axis.dot(row.m_angularComponentA.cross(relPos1));
+        if (body1) denom1 = body1->getInvMass() + axis.dot((-row.m_angularComponentB).cross(relPos2));
+        row.m_jacDiagABInv = relaxation / (denom0 + denom1);
+    }
+    {
+        const btScalar vel1Dotn =
+            row.m_contactNormal1.dot(body0 ? a.m_linearVelocity + a.m_externalForceImpulse : btVector3(0, 0, 0)) +
+            row.m_relpos1CrossNormal.dot(body0 ? a.m_angularVelocity : btVector3(0, 0, 0));
+        const btScalar vel2Dotn =
+            row.m_contactNormal2.dot(body1 ? b.m_linearVelocity + b.m_externalForceImpulse : btVector3(0, 0, 0)) +
+            row.m_relpos2CrossNormal.dot(body1 ? b.m_angularVelocity : btVector3(0, 0, 0));
+        const btScalar relVel = vel1Dotn + vel2Dotn;
+        const btScalar velocityError = desiredVelocity - relVel;
+        const btScalar velocityImpulse = velocityError * row.m_jacDiagABInv;
+        btScalar penetrationImpulse = btScalar(0);
+        if (cp.m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) {
+            const btScalar distance = (cp.getPositionWorldOnA() - cp.getPositionWorldOnB()).dot(axis);
+            const btScalar positionalError = -distance * info.m_frictionERP / info.m_timeStep;
+            penetrationImpulse = positionalError * row.m_jacDiagABInv;
+        }
+        row.m_rhs = penetrationImpulse + velocityImpulse;
+        row.m_rhsPenetration = 0.f;
+        row.m_cfm = 0.f;  // no slip
+        row.m_lowerLimit = -row.m_friction;
+        row.m_upperLimit = row.m_friction;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Islands: Bullet's buildAndProcessIslands with the InplaceSolverIslandCallback of its world, step
+// for step, for a world without joints whose islands are split (the game's). The union find is
+// Bullet's own, as the world left it; what differs is the manifolds' sort, which compares keys
+// worked out once (island, then the two bodies' broadphase ids) with Bullet's quicksort itself, so
+// every comparison has Bullet's answer and the order comes out the same, ties included (the
+// manifolds of one compound pair share their key).
+
+namespace {
+
+struct KeyedManifold {
+    int island, id0, id1;
+    btPersistentManifold* manifold;
+};
+
+inline int IslandOf(const btPersistentManifold* m) {
+    const int tag0 = m->getBody0()->getIslandTag();
+    return tag0 >= 0 ? tag0 : m->getBody1()->getIslandTag();
+}
+
+struct ByIslandThenIds {
+    bool operator()(const KeyedManifold& l, const KeyedManifold& r) const {
+        return l.island < r.island || (l.island == r.island && l.id0 < r.id0) ||
+               (l.island == r.island && l.id0 == r.id0 && l.id1 < r.id1);
+    }
+};
+
+struct IslandScratch {
+    btAlignedObjectArray<KeyedManifold> keyed;
+    std::vector<btPersistentManifold*> manifolds;  // in island order
+    std::vector<btCollisionObject*> islandBodies;
+    // The island callback's batch (islands are gathered until they hold enough manifolds).
+    std::vector<btCollisionObject*> batchBodies;
+    std::vector<btPersistentManifold*> batchManifolds;
+};
+
+IslandScratch& Scratch() {
+    static thread_local IslandScratch s;
+    return s;
+}
+
+// Bullet's buildIslands: the islands' sleep states, then the manifolds that take part.
+void BuildIslands(btSimulationIslandManager& islands, btDispatcher* dispatcher, btCollisionWorld& world,
+                  IslandScratch& s) {
+    btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    btUnionFind& uf = islands.getUnionFind();
+    uf.sortIslands();
+    const int numElem = uf.getNumElements();
+    for (int start = 0, end = 1; start < numElem; start = end) {
+        const int islandId = uf.getElement(start).m_id;
+        for (end = start + 1; end < numElem && uf.getElement(end).m_id == islandId; ++end) {
+        }
+        bool allSleeping = true;
+        for (int idx = start; idx < end; ++idx) {
+            btCollisionObject* o = objects[uf.getElement(idx).m_sz];
+            if (o->getIslandTag() == islandId &&
+                (o->getActivationState() == ACTIVE_TAG || o->getActivationState() == DISABLE_DEACTIVATION)) {
+                allSleeping = false;
+                break;
+            }
+        }
+        for (int idx = start; idx < end; ++idx) {
+            btCollisionObject* o = objects[uf.getElement(idx).m_sz];
+            if (o->getIslandTag() != islandId) continue;
+            if (allSleeping) {
+                o->setActivationState(ISLAND_SLEEPING);
+            } else if (o->getActivationState() == ISLAND_SLEEPING) {
+                o->setActivationState(WANTS_DEACTIVATION);
+                o->setDeactivationTime(0.f);
+            }
+        }
+    }
+    s.keyed.resize(0);
+    const bool deterministic = world.getDispatchInfo().m_deterministicOverlappingPairs;
+    const int numManifolds = dispatcher->getNumManifolds();
+    for (int i = 0; i < numManifolds; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (deterministic && m->getNumContacts() == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        if (o0->getActivationState() == ISLAND_SLEEPING && o1->getActivationState() == ISLAND_SLEEPING) continue;
+        // Kinematic objects merge no islands but wake what they touch.
+        if (o0->isKinematicObject() && o0->getActivationState() != ISLAND_SLEEPING && o0->hasContactResponse())
+            o1->activate();
+        if (o1->isKinematicObject() && o1->getActivationState() != ISLAND_SLEEPING && o1->hasContactResponse())
+            o0->activate();
+        if (dispatcher->needsResponse(o0, o1))
+            s.keyed.push_back({0, o0->getBroadphaseHandle()->m_uniqueId, o1->getBroadphaseHandle()->m_uniqueId, m});
+    }
+}
+
+}  // namespace
+
+bool SolveIslands(btDiscreteDynamicsWorld& world, btContactSolverInfo& info) {
+    btSimulationIslandManager* islands = world.getSimulationIslandManager();
+    if (world.getNumConstraints() != 0 || !islands || !islands->getSplitIslands()) return false;
+    btConstraintSolver* solver = world.getConstraintSolver();
+    btDispatcher* dispatcher = world.getDispatcher();
+    btIDebugDraw* debugDrawer = world.getDebugDrawer();
+    solver->prepareSolve(world.getNumCollisionObjects(), dispatcher->getNumManifolds());
+    IslandScratch& s = Scratch();
+    BuildIslands(*islands, dispatcher, world, s);
+
+    // The islands' manifolds in order. The keys' islands are read after the build, as Bullet's
+    // sort reads them (a kinematic body woken above keeps its tag).
+    const int numManifolds = s.keyed.size();
+    for (int i = 0; i < numManifolds; ++i) s.keyed[i].island = IslandOf(s.keyed[i].manifold);
+    if (world.getDispatchInfo().m_deterministicOverlappingPairs) {
+        s.keyed.quickSort(ByIslandThenIds());
+    } else {
+        s.keyed.quickSort([](const KeyedManifold& l, const KeyedManifold& r) { return l.island < r.island; });
+    }
+    s.manifolds.resize(static_cast<size_t>(numManifolds));
+    for (int i = 0; i < numManifolds; ++i) s.manifolds[static_cast<size_t>(i)] = s.keyed[i].manifold;
+
+    const int batchSize = info.m_minimumSolverBatchSize;
+    s.batchBodies.clear();
+    s.batchManifolds.clear();
+    auto solveBatch = [&] {
+        solver->solveGroup(s.batchBodies.empty() ? nullptr : s.batchBodies.data(), static_cast<int>(s.batchBodies.size()),
+                           s.batchManifolds.empty() ? nullptr : s.batchManifolds.data(),
+                           static_cast<int>(s.batchManifolds.size()), nullptr, 0, info, debugDrawer, dispatcher);
+        s.batchBodies.clear();
+        s.batchManifolds.clear();
+    };
+    btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    btUnionFind& uf = islands->getUnionFind();
+    const int numElem = uf.getNumElements();
+    int startManifold = 0, endManifold = 1;
+    for (int start = 0, end = 1; start < numElem; start = end) {
+        const int islandId = uf.getElement(start).m_id;
+        bool sleeping = true;
+        s.islandBodies.clear();
+        for (end = start; end < numElem && uf.getElement(end).m_id == islandId; ++end) {
+            btCollisionObject* o = objects[uf.getElement(end).m_sz];
+            s.islandBodies.push_back(o);
+            if (o->isActive()) sleeping = false;
+        }
+        int islandManifolds = 0;
+        btPersistentManifold** first = nullptr;
+        if (startManifold < numManifolds && s.keyed[startManifold].island == islandId) {
+            first = &s.manifolds[static_cast<size_t>(startManifold)];
+            for (endManifold = startManifold + 1; endManifold < numManifolds && s.keyed[endManifold].island == islandId;
+                 ++endManifold) {
+            }
+            islandManifolds = endManifold - startManifold;
+        }
+        if (!sleeping) {
+            if (batchSize <= 1) {
+                solver->solveGroup(s.islandBodies.data(), static_cast<int>(s.islandBodies.size()), first, islandManifolds,
+                                   nullptr, 0, info, debugDrawer, dispatcher);
+            } else {
+                s.batchBodies.insert(s.batchBodies.end(), s.islandBodies.begin(), s.islandBodies.end());
+                if (islandManifolds) s.batchManifolds.insert(s.batchManifolds.end(), first, first + islandManifolds);
+                if (static_cast<int>(s.batchManifolds.size()) > batchSize) solveBatch();
+            }
+        }
+        if (islandManifolds) startManifold = endManifold;
+    }
+    solveBatch();
+    solver->allSolved(info, debugDrawer);
+    return true;
 }
 
 }  // namespace engine::physics_detail
