@@ -47,9 +47,9 @@ struct RenderSettings {
     // cells centred on multiples of it (a route whose stops are this far apart gets one cell per
     // section).
     static float staticBatchCell;
-    // Vertices merged into cells per frame at most, past the first cell (which is merged
-    // whatever it costs): about 1 M instructions, a quarter of a millisecond here. Merging
-    // spreads over the frames after a level start, what is in view first.
+    // Vertices copied into merged cells per frame at most (whole members; the frame's first
+    // goes in whatever it costs): about 1 M instructions, a quarter of a millisecond here.
+    // Merging spreads over the frames after a level start, what is in view first.
     static size_t staticBatchBudget;
     static void Reset();  // back to the bright casual defaults
 };

@@ -51,21 +51,19 @@ bool StaticBatcher::IsFullyBatched(const MeshRenderer* r) const {
 
 void StaticBatcher::Update(const std::function<bool(const Bounds&)>& visible) {
     Collect();
-    // Cells in view first, then the others, within the frame's vertex budget (one cell a frame
-    // at least, so every change is merged in the end). A level start sees several cells of
-    // scenery: it merges one and draws the members of the others one by one (the same picture,
-    // a few more draws) until the frames after it have merged them too.
+    // Cells in view first, then the others, within the frame's vertex budget: a cell is copied
+    // out member by member and may take several frames (one member a frame at least, so every
+    // change is merged in the end). A level start sees several cells of scenery: it merges
+    // part of them and draws the members of the others one by one (the same picture, a few more
+    // draws) until the frames after it have merged them too.
     const size_t budget = RenderSettings::staticBatchBudget;
     size_t spent = 0;
-    bool any = false;
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 2 && spent < budget; ++pass)
         for (auto& [key, c] : cells_) {
+            if (spent >= budget) break;
             if (c.signature == c.mergedSignature) continue;
             if ((pass == 0) != visible(c.batch.bounds)) continue;
-            if (any && spent + c.vertices > budget) continue;
-            spent += c.vertices;
-            any = true;
-            MergeCell(c);
+            spent += MergeSome(c, budget - spent, spent == 0);
         }
     // Ready cells draw their members; the others leave them to the renderer's usual path.
     ready_.clear();
@@ -230,54 +228,67 @@ const StaticBatcher::Pack& StaticBatcher::PackOf(const MeshPtr& mesh, int subMes
     return p;
 }
 
-void StaticBatcher::MergeCell(Cell& c) {
-    size_t vertices = 0, indices = 0;
-    for (const Member& m : c.members) {
-        const Pack& p = PackOf(m.renderer->filter()->sharedMesh, m.subMesh);
-        vertices += p.used.size();
-        indices += p.tris.size();
+size_t StaticBatcher::MergeSome(Cell& c, size_t room, bool first) {
+    Build& b = c.build;
+    if (!b.active || b.signature != c.signature) {
+        // A fresh copy (the cell changed since one began: its members may be other objects).
+        b = Build{};
+        b.active = true;
+        b.signature = c.signature;
+        size_t vertices = 0, indices = 0;
+        for (const Member& m : c.members) {
+            const Pack& p = PackOf(m.renderer->filter()->sharedMesh, m.subMesh);
+            vertices += p.used.size();
+            indices += p.tris.size();
+        }
+        b.pos.reserve(vertices);
+        b.nrm.reserve(vertices);
+        b.col.reserve(vertices);
+        b.tris.reserve(indices);
     }
-    std::vector<glm::vec3> pos(vertices), nrm(vertices);
-    std::vector<glm::vec4> col(vertices);
-    std::vector<uint32_t> tris(indices);
-    size_t v = 0, t = 0;
-    for (const Member& m : c.members) {
+    size_t spent = 0;
+    for (; b.next < c.members.size(); ++b.next) {
+        const Member& m = c.members[b.next];
         const Mesh& mesh = *m.renderer->filter()->sharedMesh;
         const Pack& p = PackOf(m.renderer->filter()->sharedMesh, m.subMesh);
+        // Whole members only; the frame's first always goes in.
+        if (spent + p.used.size() > room && !(first && spent == 0)) break;
+        spent += p.used.size();
         const Material* mat = m.renderer->MaterialForSubMesh(m.subMesh);
         const glm::mat4& w = m.renderer->transform()->localToWorldMatrix();
         const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(w)));
         const bool mirrored = glm::determinant(glm::mat3(w)) < 0.f;
         const bool hasN = mesh.normals().size() == mesh.vertices().size();
         const bool hasC = mesh.colors().size() == mesh.vertices().size();
-        const uint32_t base = static_cast<uint32_t>(v);
+        const uint32_t base = static_cast<uint32_t>(b.pos.size());
         for (uint32_t s : p.used) {
-            pos[v] = glm::vec3(w * glm::vec4(mesh.vertices()[s], 1.f));
+            b.pos.push_back(glm::vec3(w * glm::vec4(mesh.vertices()[s], 1.f)));
             glm::vec3 nv = n * (hasN ? mesh.normals()[s] : glm::vec3(0, 1, 0));
             float len = glm::length(nv);
-            nrm[v] = len > 1e-12f ? nv / len : glm::vec3(0, 1, 0);
-            col[v] = (hasC ? mesh.colors()[s] : glm::vec4(1.f)) * mat->color;
-            ++v;
+            b.nrm.push_back(len > 1e-12f ? nv / len : glm::vec3(0, 1, 0));
+            b.col.push_back((hasC ? mesh.colors()[s] : glm::vec4(1.f)) * mat->color);
         }
         // A mirrored member's triangles turn round in world space: keep fronts clockwise.
-        for (size_t i = 0; i < p.tris.size(); i += 3) {
-            tris[t] = base + p.tris[i];
-            tris[t + 1] = base + p.tris[mirrored ? i + 2 : i + 1];
-            tris[t + 2] = base + p.tris[mirrored ? i + 1 : i + 2];
-            t += 3;
+        for (size_t i = 0; i + 2 < p.tris.size(); i += 3) {
+            b.tris.push_back(base + p.tris[i]);
+            b.tris.push_back(base + p.tris[mirrored ? i + 2 : i + 1]);
+            b.tris.push_back(base + p.tris[mirrored ? i + 1 : i + 2]);
         }
     }
+    if (b.next < c.members.size()) return spent;  // the rest in the frames after
     if (!c.batch.mesh) c.batch.mesh = std::make_shared<Mesh>("StaticBatch");
     Mesh& out = *c.batch.mesh;
     out.Clear();
-    out.SetVertices(std::move(pos));  // fits the bounds too
-    out.SetNormals(std::move(nrm));
-    out.SetColors(std::move(col));
-    out.SetTriangles(std::move(tris));
+    out.SetVertices(std::move(b.pos));  // fits the bounds too
+    out.SetNormals(std::move(b.nrm));
+    out.SetColors(std::move(b.col));
+    out.SetTriangles(std::move(b.tris));
+    b = Build{};
     c.batch.bounds = out.bounds();
     c.batch.members = static_cast<int>(c.members.size());
     c.mergedSignature = c.signature;
     ++merges_;
+    return spent;
 }
 
 }  // namespace engine

@@ -12,9 +12,11 @@
 // was first drawn (one re-merge); one that moves again leaves batching for good and is drawn on
 // its own from then on (so a prop that starts moving costs a re-merge or two, not one a frame).
 // Transparent sub-meshes are never merged (they need their depth sort). Merges are spread over
-// frames (RenderSettings::staticBatchBudget vertices a frame, one cell at least), cells in view first, so a level
-// start does not pay for the scenery it sees, let alone the whole route, in one frame. A cell
-// waiting for its turn draws its members one by one as before, so nothing is ever missing.
+// frames (RenderSettings::staticBatchBudget vertices a frame, whole members, one at least),
+// cells in view first, a cell copied out over several frames where it must, so a level start
+// does not pay for the scenery it sees, let alone the whole route, in one frame. A cell waiting
+// for its turn (or half copied) draws its members one by one as before, so nothing is ever
+// missing.
 //
 // A merge copies each member's vertices out through its world matrix. Which vertices a sub-mesh
 // uses, in first-use order, and its triangles over them are kept per (mesh, sub-mesh, version):
@@ -68,8 +70,18 @@ private:
         MeshRenderer* renderer;
         int subMesh;
     };
+    // A cell's merged mesh while it is being copied out, member by member over frames.
+    struct Build {
+        bool active = false;
+        uint64_t signature = 0;  // of the members it was begun for
+        size_t next = 0;         // the next member to copy
+        std::vector<glm::vec3> pos, nrm;
+        std::vector<glm::vec4> col;
+        std::vector<uint32_t> tris;
+    };
     struct Cell {
         Batch batch;
+        Build build;
         uint64_t signature = 0, mergedSignature = 0;
         std::vector<Member> members;
         size_t vertices = 0;
@@ -87,7 +99,10 @@ private:
         size_t operator()(const Key& k) const;
     };
     void Collect();
-    void MergeCell(Cell& c);
+    // Copies members of `c` into its build, `room` vertices at most (a whole member at least
+    // when `first`), and publishes the merged mesh once every member is in. Returns the
+    // vertices copied.
+    size_t MergeSome(Cell& c, size_t room, bool first);
 
     // A sub-mesh's vertices in first-use order and its triangles over them.
     struct Pack {

@@ -70,7 +70,7 @@ protected:
     const size_t budget_ = engine::RenderSettings::staticBatchBudget;
 };
 
-// The first frame of the Main scene (its renderers merged or drawn for the first time).
+// The level's first frame: the first that merged anything when everything is merged at once.
 size_t FirstMerge(const std::vector<int>& merges) {
     size_t i = 0;
     while (i < merges.size() && merges[i] == 0) ++i;
@@ -88,7 +88,6 @@ TEST_F(SceneryMerge, ASpreadMergeDrawsWhatAnAllAtOnceMergeDrewAndEndsTheSame) {
         ASSERT_EQ(once.triangles.size(), spread.triangles.size());
         const size_t start = FirstMerge(once.merges);
         ASSERT_LT(start, once.merges.size());
-        ASSERT_EQ(FirstMerge(spread.merges), start);
         // All at once merges the route in the level's first frame; spread, that frame merges a
         // part and the frames after it the rest.
         EXPECT_LT(spread.merges[start], once.merges[start]);

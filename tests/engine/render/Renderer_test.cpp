@@ -563,32 +563,57 @@ std::vector<int> BatchSizes(const Renderer& renderer) {
 }
 }  // namespace
 
-TEST_F(SceneFixture, SceneryInViewIsMergedACellAFrameAndDrawnMemberByMemberUntilThen) {
-    // Four cells in view, each over half the frame's budget: one merge a frame. Culling off, so
-    // a frame draws every rock whichever way, and the triangles drawn say nothing is missing.
+TEST_F(SceneFixture, SceneryInViewIsMergedWithinTheFramesBudgetAndDrawnMemberByMemberUntilThen) {
+    // Four cells in view, two to a frame's budget: the third is begun in the first frame and
+    // finished in the second. Culling off, so a frame draws every rock whichever way, and the
+    // triangles drawn say nothing is missing or drawn twice.
     renderer->frustumCulling = false;
     cam->transform()->SetPosition({90, 40, -400});
     auto stone = std::make_shared<Material>("Stone", glm::vec4(0.6f, 0.6f, 0.6f, 1));
     const MeshPtr dense = Primitives::Sphere(1.f, 16, 8);
-    const int perCell = static_cast<int>(RenderSettings::staticBatchBudget / static_cast<size_t>(dense->vertexCount()) * 2 / 3);
-    for (int cell : {0, 1, 2, 3}) Rocks(cell, perCell, dense, stone);
+    const size_t rock = static_cast<size_t>(dense->vertexCount());
+    const int perCell = static_cast<int>(RenderSettings::staticBatchBudget / (2 * rock));
+    ASSERT_GT(3 * static_cast<size_t>(perCell) * rock, RenderSettings::staticBatchBudget);
+    const std::vector<MeshRenderer*> first = Rocks(0, perCell, dense, stone);
+    for (int cell : {1, 2, 3}) Rocks(cell, perCell, dense, stone);
     const int64_t all = int64_t{4} * perCell * static_cast<int64_t>(dense->GetTriangles(0).size() / 3);
     const StaticBatcher& batcher = renderer->staticBatcher();
-    std::vector<int> draws;
-    for (int frame = 0; frame < 4; ++frame) {
+    std::vector<int> merges, batches, draws;
+    for (int frame = 0; frame < 3; ++frame) {
         const Renderer::Stats& s = Frame();
-        SCOPED_TRACE("frame " + std::to_string(frame));
-        EXPECT_EQ(batcher.merges(), frame + 1);
-        EXPECT_EQ(s.staticBatches, frame + 1);
-        EXPECT_EQ(s.triangles, all);
+        EXPECT_EQ(s.triangles, all) << "frame " << frame;
+        merges.push_back(batcher.merges());
+        batches.push_back(s.staticBatches);
         draws.push_back(s.meshDrawCalls);
     }
+    EXPECT_EQ(merges, (std::vector<int>{2, 4, 4}));
+    EXPECT_EQ(batches, (std::vector<int>{2, 4, 4}));
     // The rocks of the cells still waiting share one instanced draw; then the cells take over.
-    EXPECT_EQ(draws, (std::vector<int>{2, 3, 4, 4}));
-    EXPECT_EQ(Frame().meshDrawCalls, 4);
-    EXPECT_EQ(batcher.merges(), 4);
+    EXPECT_EQ(draws, (std::vector<int>{3, 4, 4}));
     const int r = dense->vertexCount();
     EXPECT_EQ(BatchSizes(*renderer), (std::vector<int>(4, perCell * r)));
+
+    // A cell whose member moves while it is half copied starts again from the new pose: a rock
+    // added to cell 0 sends it back to be merged, four members a frame; its first rock, copied
+    // already, then moves up.
+    RenderSettings::staticBatchBudget = 4 * rock;
+    GameObject* go = GameObject::Create("added rock");
+    go->transform()->SetPosition({-9, 20, 10});
+    go->AddComponent<MeshFilter>(dense);
+    go->AddComponent<MeshRenderer>(stone)->staticBatching = true;
+    Frame();
+    EXPECT_EQ(batcher.merges(), 4) << "cell 0 half copied";
+    first[0]->transform()->SetPosition({-9, 30, 10});
+    for (int i = 0; i < 100 && batcher.merges() == 4; ++i) Frame();
+    RenderSettings::staticBatchBudget = 8000;
+    EXPECT_EQ(batcher.merges(), 5);
+    const Mesh* cell0 = nullptr;
+    for (int k = 0; const DrawBatch* b = SceneryBatch(*renderer, k); ++k)
+        if (b->mesh->vertexCount() == (perCell + 1) * r) cell0 = b->mesh.get();
+    ASSERT_NE(cell0, nullptr);
+    float top = -1e9f;
+    for (const glm::vec3& v : cell0->vertices()) top = std::max(top, v.y);
+    EXPECT_FLOAT_EQ(top, 31.f);  // the moved rock where it now stands    EXPECT_FLOAT_EQ(top, 23.f);  // the moved rock's top where it now stands
 }
 
 TEST_F(SceneFixture, ParticlesTextAndUICountTheirDraws) {
