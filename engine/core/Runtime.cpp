@@ -719,7 +719,10 @@ void Runtime::AddRoot(Scene* s, GameObject* go) {
 
 void Runtime::RemoveRoot(GameObject* go) {
     if (!go->scene_) return;
-    std::erase(go->scene_->roots_, go);
+    // A root is listed once; the one taken off is most often the newest (a copy leaving the
+    // template store, which holds every template), so the search runs from the back.
+    auto& roots = go->scene_->roots_;
+    if (auto it = std::find(roots.rbegin(), roots.rend(), go); it != roots.rend()) roots.erase(std::next(it).base());
     detail::StructureChanged();
 }
 

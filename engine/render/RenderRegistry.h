@@ -3,9 +3,8 @@
 // kept by OnEnable/OnDisable and the destructor so a frame never scans the whole scene.
 // Order is enabling order (removal keeps it); the renderer sorts what it draws, so the order
 // only matters for ties.
-#include <algorithm>
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::detail {
@@ -14,21 +13,27 @@ template <class T>
 class Registry {
 public:
     static std::vector<T*>& List() {
-        static std::vector<T*> list;
-        return list;
+        State& s = Get();
+        if (s.holes) Compact(s);
+        return s.list;
     }
     static void Add(T* c) {
-        if (!Members().insert(c).second) return;
-        List().push_back(c);
+        State& s = Get();
+        if (!s.at.emplace(c, s.list.size()).second) return;
+        s.list.push_back(c);
         ++Version();
     }
     // A renderer is taken off when disabled and again (for nothing, usually) when freed: the
-    // member set answers that second call without a pass over the list.
+    // member map answers that second call. Its slot is emptied and the list closed up the next
+    // time it is read, keeping enabling order: a scene unload takes off a thousand renderers,
+    // and closing the list up after each was a pass over it each time.
     static void Remove(T* c) {
-        if (!Members().erase(c)) return;
-        auto& l = List();
-        auto it = std::find(l.begin(), l.end(), c);
-        if (it != l.end()) l.erase(it);  // keeps enabling order (lists are short or rarely change)
+        State& s = Get();
+        auto it = s.at.find(c);
+        if (it == s.at.end()) return;
+        s.list[it->second] = nullptr;
+        ++s.holes;
+        s.at.erase(it);
         ++Version();
     }
     // Moves on whenever the list changes, so a user can keep what it derived from the list (the
@@ -39,9 +44,28 @@ public:
     }
 
 private:
-    static std::unordered_set<T*>& Members() {
-        static std::unordered_set<T*> members;
-        return members;
+    struct State {
+        std::vector<T*> list;                  // enabling order; null where one was taken off
+        std::unordered_map<T*, size_t> at;     // each member's slot
+        size_t holes = 0;
+    };
+    static State& Get() {
+        static State state;
+        return state;
+    }
+    static void Compact(State& s) {
+        size_t w = 0;
+        for (size_t r = 0; r < s.list.size(); ++r) {
+            T* c = s.list[r];
+            if (!c) continue;
+            if (w != r) {
+                s.list[w] = c;
+                s.at[c] = w;
+            }
+            ++w;
+        }
+        s.list.resize(w);
+        s.holes = 0;
     }
 };
 
