@@ -8,6 +8,7 @@
 // Also the mean frame by state (in play, behind the end screens, the rest), the frames over the
 // 8 ms budget, and how often the UI passes laid the canvases out or rebuilt their node lists.
 // BM_BusiestSteps: the physics step alone at the busiest bridge stop with 1, 2 and 4 threads.
+// BM_Revive: the frame a lost level is continued after a rewarded video, and the frames after it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,10 +25,14 @@
 #include "app/LevelObserver.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/save/Prefs.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UISystem.h"
 #include "game/GameController.h"
+#include "vehicles/VehicleMovement.h"
+#include "vehicles/VehicleSpawner.h"
 
 using namespace rushstop;
 
@@ -334,6 +339,98 @@ void BM_BusiestSteps(benchmark::State& state) {
     state.counters["narrowphase_ms_per_step"] = total.narrowphase / steps;
 }
 
+
+// A level lost the way a player loses it and continued after the video: level N opened on a fresh
+// save, started with a tap, the touch held at the stop until the vehicle bursts (or, on a
+// crossroad, until a car strikes it), the lose screen shown for 5 s (what sleeps behind it has
+// gone to sleep), and then the watched video's continue. The revive frame is a function of its
+// own for callgrind:
+//   valgrind --tool=callgrind --toggle-collect='*ReviveFrame*' bench_game --benchmark_filter=Revive/16
+// and so are the 40 frames after it (the crowd placed again, the old one freed).
+// `call` is set to the milliseconds of the continue itself (the rest of the frame is in the
+// runtime's frame figures).
+[[gnu::noipa]] double ReviveFrame(GameSession& s, double& call) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (GameController* gc = GameController::Instance()) gc->OnRevive();
+    call = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    s.Step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+[[gnu::noipa]] double FrameAfterRevive(GameSession& s) {
+    const auto t0 = std::chrono::steady_clock::now();
+    s.Step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_Revive(benchmark::State& state) {
+    std::vector<double> revive, next;
+    double call = 0, update = 0, destroys = 0;
+    int revived = 0;
+    for (auto _ : state) {
+        std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-bench-revive-" +
+                          std::to_string(::getpid());
+        std::filesystem::remove_all(dir);
+        Options o;
+        o.headless = true;
+        o.seed = BenchSeed();
+        o.startLevel = static_cast<int>(state.range(0));
+        o.rewarded = true;
+        GameSession s(o, dir);
+        std::string error;
+        if (!s.Start(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        engine::Prefs::SetInt("HalloweenPopUp", 1);  // the seasonal panel already put away
+        const glm::vec2 field{270.f, 480.f};  // the play field, no UI over it
+        for (int i = 0; i < 60; ++i) s.Step();
+        engine::Input::Queue({engine::PointerAction::Press, field});
+        s.Step();
+        engine::Input::Queue({engine::PointerAction::Release, field});
+        s.Step();
+        // Held from the moment the first vehicle stands at the stop, until the level is lost.
+        bool held = false;
+        for (int i = 0; i < 60 * 120 && !GameController::IsGameOver(); ++i) {
+            vehicles::VehicleSpawner* vs = vehicles::VehicleSpawner::Instance();
+            if (!held && vs && vs->isBusStopped()) {
+                engine::Input::Queue({engine::PointerAction::Press, field});
+                held = true;
+            }
+            s.Step();
+        }
+        engine::Input::Queue({engine::PointerAction::Release, field});
+        if (!GameController::IsGameOver()) {
+            std::fprintf(stderr, "level %d (%s): state %d, held %d\n", GameController::Level,
+                         ToString(GameController::levelType()), static_cast<int>(GameController::State()), held);
+            state.SkipWithError("the level was not lost by holding");
+            return;
+        }
+        for (int i = 0; i < 300; ++i) s.Step();
+        double c = 0;
+        revive.push_back(ReviveFrame(s, c));
+        call += c;
+        const auto& st = engine::Runtime::Get().lastFrameStats();
+        update += st.updateMs;
+        destroys += st.destroyMs;
+        revived += GameController::IsPlaying();
+        double worst = 0;
+        for (int i = 0; i < 40; ++i) worst = std::max(worst, FrameAfterRevive(s));
+        next.push_back(worst);
+        s.Finish();
+        std::filesystem::remove_all(dir);
+    }
+    const double n = static_cast<double>(std::max<size_t>(1, revive.size()));
+    std::sort(revive.begin(), revive.end());
+    std::sort(next.begin(), next.end());
+    state.counters["revive_frame_ms"] = revive.empty() ? 0 : revive[revive.size() / 2];
+    state.counters["revive_call_ms"] = call / n;
+    state.counters["revive_update_ms"] = update / n;
+    state.counters["revive_destroys_ms"] = destroys / n;
+    state.counters["worst_following_ms"] = next.empty() ? 0 : next[next.size() / 2];
+    state.counters["revived"] = revived;
+}
+
 void BM_AutoplayGroupOfSix(benchmark::State& state) { RunAutoplay(state, 6, false); }
 void BM_AutoplayLevels(benchmark::State& state) { RunAutoplay(state, static_cast<int>(state.range(0)), false); }
 // The same 24 levels with the physics clocks on (slightly slower): the busiest stop's split.
@@ -345,6 +442,7 @@ BENCHMARK(BM_AutoplayGroupOfSix)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_AutoplayLevels)->Arg(24)->Arg(48)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LevelLoad)->Arg(1)->Arg(15)->Arg(21)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoplaySplit)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Revive)->Arg(4)->Arg(16)->Arg(22)->Arg(26)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BusiestSteps)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

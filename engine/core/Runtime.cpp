@@ -594,8 +594,11 @@ void Runtime::FreePending() {
     }
     std::unordered_set<GameObject*> freed(batch.begin(), batch.end());
     for (Scene* s : touched) std::erase_if(s->roots_, [&](GameObject* r) { return freed.count(r) != 0; });
+    // A crowd destroyed at once (a revived level's passengers, each a dozen objects) is freed
+    // over the next frames like a going scene, not in the frame that destroyed it.
+    const bool bury = burying_ || batch.size() >= kBuriedFromRoots;
     for (GameObject* go : batch) {
-        if (burying_) Bury(go);
+        if (bury) Bury(go);
         else DeleteTree(go);
     }
 }

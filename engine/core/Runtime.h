@@ -145,6 +145,8 @@ public:
     // not in the load frame: their callbacks have all run, and nothing reaches them any more
     // (unlinked from every scene, list and handle lookup). About 0.7 us an object.
     static constexpr size_t kFreedPerFrame = 600;
+    // So are the hierarchies of one end-of-frame batch of destroys from this many roots on.
+    static constexpr size_t kBuriedFromRoots = 64;
     size_t unfreedCount() const { return graveyard_.size() - graveyardNext_; }
 
 private:

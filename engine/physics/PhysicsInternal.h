@@ -218,6 +218,7 @@ struct PhysicsWorld::Impl {
     void ForgetCollider(Collider* c);  // destructor: drop raw pointers in pending events
     void AddRigidbody(Rigidbody* rb);
     void RemoveRigidbody(Rigidbody* rb);
+    bool LeavesWithItsBody(const ColliderRec* r) const;
     void ColliderShapeChanged(Collider* c);
     void BodySettingsChanged(BodyRec* b, bool readd);
     BodyRec* FindOwner(const Collider* c) const;

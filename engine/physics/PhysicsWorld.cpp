@@ -969,6 +969,16 @@ void PhysicsWorld::Impl::AddRigidbody(Rigidbody* rb) {
     }
 }
 
+// A collider whose object is being destroyed leaves right after its body (its own OnDisable comes
+// in the same pass, before any step): a home of its own would go into the world only to come out
+// again, with its pairs found and dropped (a revived level's crowd of 400 paid ~8 M instructions
+// for it in one frame). Nothing else changes: the home's pairs were the last added and go
+// first, and the body's going has already woken whatever lay around it.
+bool PhysicsWorld::Impl::LeavesWithItsBody(const ColliderRec* r) const {
+    if (!r->col->gameObject()->IsDestroyed()) return false;
+    return !discarding || QuickUnloadEnabled();  // a going scene's, unless the quick unload is off
+}
+
 void PhysicsWorld::Impl::RemoveRigidbody(Rigidbody* rb) {
     BodyRec* b = rb->rec_.p;
     if (!b) return;
@@ -994,8 +1004,7 @@ void PhysicsWorld::Impl::RemoveRigidbody(Rigidbody* rb) {
     std::sort(moving.begin(), moving.end(),
               [](const ColliderRec* x, const ColliderRec* y) { return x->id < y->id; });
     for (ColliderRec* r : moving) {
-        // A going scene's collider leaves right after its body: it needs no home of its own.
-        if (discarding && QuickUnloadEnabled() && r->col->gameObject()->IsDestroyed()) continue;
+        if (LeavesWithItsBody(r)) continue;
         Reassign(r);
         if (r->own) MarkRebuild(r->own);
     }
