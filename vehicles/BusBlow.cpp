@@ -10,11 +10,6 @@
 
 namespace vehicles {
 
-float InverseLerp(float a, float b, float x) {
-    if (a == b) return 0.f;
-    return std::clamp((x - a) / (b - a), 0.f, 1.f);
-}
-
 namespace {
 uint64_t Mix(uint64_t h, uint64_t v) {
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);

@@ -8,6 +8,7 @@
 // vehicle fly apart as bodies of their own and the mesh follows them (rewritten in place each
 // frame they move). A face that is destroyed or hidden, or whose material differs, is drawn by
 // its own renderer again; with fewer than two faces to merge, every face is.
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -57,6 +58,9 @@ private:
 };
 
 // (x - a) / (b - a) clamped to [0, 1]; 0 when a = b.
-float InverseLerp(float a, float b, float x);
+inline float InverseLerp(float a, float b, float x) {
+    if (a == b) return 0.f;
+    return std::clamp((x - a) / (b - a), 0.f, 1.f);
+}
 
 }  // namespace vehicles

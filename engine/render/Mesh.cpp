@@ -50,7 +50,7 @@ uint64_t Mesh::NextId() {
 
 Mesh::Mesh(const Mesh& o)
     : name(o.name), vertices_(o.vertices_), normals_(o.normals_), colors_(o.colors_), uv_(o.uv_),
-      subMeshes_(o.subMeshes_), bounds_(o.bounds_), dynamic_(o.dynamic_), colorSlotsOn_(o.colorSlotsOn_) {}
+      subMeshes_(o.subMeshes_), bounds_(o.bounds()), dynamic_(o.dynamic_), colorSlotsOn_(o.colorSlotsOn_) {}
 
 Mesh& Mesh::operator=(const Mesh& o) {
     if (this == &o) return *this;
@@ -60,7 +60,8 @@ Mesh& Mesh::operator=(const Mesh& o) {
     colors_ = o.colors_;
     uv_ = o.uv_;
     subMeshes_ = o.subMeshes_;
-    bounds_ = o.bounds_;
+    bounds_ = o.bounds();
+    boundsStale_ = false;
     dynamic_ = o.dynamic_;
     colorSlotsOn_ = o.colorSlotsOn_;
     ++version_;  // same identity, new contents
@@ -138,10 +139,14 @@ void Mesh::Clear() {
     uv_.clear();
     subMeshes_.assign(1, {});
     bounds_ = {};
+    boundsStale_ = false;
     ++version_;
 }
 
-void Mesh::RecalculateBounds() {
+void Mesh::RecalculateBounds() { FitBounds(); }
+
+void Mesh::FitBounds() const {
+    boundsStale_ = false;
     if (vertices_.empty()) {
         bounds_ = {};
         return;

@@ -67,21 +67,28 @@ public:
     void SetUVs(std::vector<glm::vec2> uv);
     void SetTriangles(std::vector<uint32_t> tris, int subMesh = 0);
     void SetSubMeshCount(int n);
-    // In-place edits: call MarkModified() after changing the data through these (it also
-    // refits the bounds, so a swollen mesh is never culled by its old box).
+    // In-place edits: call MarkModified() after changing the data through these (the bounds are
+    // refitted when next read, so a swollen mesh is never culled by its old box, and the faces a
+    // swollen vehicle bends every frame while another mesh draws them are never boxed).
     std::vector<glm::vec3>& EditVertices() { return vertices_; }
     std::vector<glm::vec4>& EditColors() { return colors_; }
     std::vector<glm::vec3>& EditNormals() { return normals_; }
     void MarkModified() {
         ++version_;
-        RecalculateBounds();
+        boundsStale_ = true;
     }
     void Clear();  // removes everything (keeps the name)
 
     void RecalculateNormals(NormalMode mode = NormalMode::Smooth);
     void RecalculateBounds();
-    const Bounds& bounds() const { return bounds_; }
-    void SetBounds(const Bounds& b) { bounds_ = b; }
+    const Bounds& bounds() const {
+        if (boundsStale_) FitBounds();
+        return bounds_;
+    }
+    void SetBounds(const Bounds& b) {
+        bounds_ = b;
+        boundsStale_ = false;
+    }
 
     // Sub-meshes as colour slots: each sub-mesh differs from the others only in its material's
     // colour, so the renderer may draw the whole mesh in one instanced draw with the colours per
@@ -107,11 +114,13 @@ public:
 
 private:
     static uint64_t NextId();
+    void FitBounds() const;  // the box of the vertices as they stand
     std::vector<glm::vec3> vertices_, normals_;
     std::vector<glm::vec4> colors_;
     std::vector<glm::vec2> uv_;
     std::vector<std::vector<uint32_t>> subMeshes_{1};
-    Bounds bounds_;
+    mutable Bounds bounds_;
+    mutable bool boundsStale_ = false;  // edited in place since the box was fitted
     bool dynamic_ = false;
     bool colorSlotsOn_ = false;
     mutable std::vector<uint8_t> colorSlots_;

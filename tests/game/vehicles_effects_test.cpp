@@ -238,6 +238,86 @@ TEST_F(EffectsTest, CompartmentsCountThePassengersStandingInThem) {
     EXPECT_EQ(cabins[1]->peoples.size(), 0u);
 }
 
+// A swollen vehicle driving in, dipping as it stops, driving off and turned: every frame its
+// world pose moves the last bits of each face's place in the vehicle (and the dip tilts the
+// faces), so the profile values are made again; each face must
+// still hold exactly what the plain product and curves give (glm's whole matrix times the
+// vertex), frame after frame.
+TEST_F(EffectsTest, ASwollenVehicleDrivingOffBendsEveryFaceExactly) {
+    GameController::PeopleCount = 50;
+    spawner->SpawnBuses({VehicleData{0, -1, 0.f}});
+    spawner->StartNextBus();
+    vehicles::VehicleMovement* bus = spawner->currentBus;
+    auto* blow = bus->GetComponent<vehicles::BusBlow>();
+    ASSERT_TRUE(blow);
+    blow->isActive = true;  // as the vehicle writes it once it fills past the start of the swell
+    blow->scl = 0.3f;
+    Frame();
+    const auto faces = bus->gameObject()->GetComponentsInChildren<vehicles::BoxBlow>();
+    ASSERT_GE(faces.size(), 4u);
+    auto reference = [&](const vehicles::BoxBlow& f, size_t i) {
+        const glm::mat4 m = blow->transform()->worldToLocalMatrix() * f.transform()->localToWorldMatrix();
+        const glm::vec3 p = glm::vec3(m * glm::vec4(f.vers[i], 1.f));
+        const bool side = f.type == vehicles::BoxBlowType::L || f.type == vehicles::BoxBlowType::R;
+        const float fy = blow->yAc.Evaluate(vehicles::InverseLerp(blow->min.y, blow->max.y, p.y));
+        const float fa = side ? blow->zAc.Evaluate(vehicles::InverseLerp(blow->min.z, blow->max.z, p.z))
+                              : blow->xAc.Evaluate(vehicles::InverseLerp(blow->min.x, blow->max.x, p.x));
+        const glm::vec3 s = f.transform()->localScale();
+        glm::vec3 v = f.vers[i];
+        switch (f.type) {
+            case vehicles::BoxBlowType::F: v.z += blow->scl * fa * fy / s.z; break;
+            case vehicles::BoxBlowType::B: v.z -= blow->scl * fa * fy / s.z; break;
+            case vehicles::BoxBlowType::L: v.x -= blow->scl * fa * fy / s.x; break;
+            case vehicles::BoxBlowType::R: v.x += blow->scl * fa * fy / s.x; break;
+        }
+        return v;
+    };
+    int bent = 0, remade = 0;
+    std::vector<std::vector<glm::vec3>> before(faces.size());
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (size_t k = 0; k < faces.size(); ++k) {
+            vehicles::BoxBlow& f = *faces[k];
+            // The frame moves the vehicle after its faces' Update (the body's dip, the drive): the
+            // pass the next Update makes, at the pose the reference reads.
+            f.Deform();
+            ASSERT_TRUE(f.mesh);
+            const auto& got = f.mesh->vertices();
+            ASSERT_EQ(got.size(), f.vers.size());
+            int wrong = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const glm::vec3 want = reference(f, i);
+                wrong += got[i].x != want.x || got[i].y != want.y || got[i].z != want.z;
+                bent += got[i] != f.vers[i];
+            }
+            EXPECT_EQ(wrong, 0) << "face " << k;
+            remade += !before[k].empty() && before[k] != got;
+            before[k] = got;
+        }
+    };
+    for (int i = 0; i < 600 && !bus->isStopped(); ++i) {
+        Frame();
+        check("driving in");
+    }
+    ASSERT_TRUE(bus->isStopped());
+    for (int i = 0; i < 40; ++i) {  // the body's dip as it stops tilts every face in the vehicle
+        Frame();
+        check("braking");
+    }
+    bus->SetTargetPos(road->GetChild(2)->position());  // off towards the exit
+    for (int i = 0; i < 20; ++i) {
+        Frame();
+        check("driving off");
+    }
+    bus->transform()->SetRotation(glm::angleAxis(glm::radians(27.f), glm::vec3(0.f, 1.f, 0.f)));
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+        check("turned");
+    }
+    EXPECT_GT(bent, 0);    // the swell did show
+    EXPECT_GT(remade, 0);  // and the faces were made again on the way
+}
+
 TEST_F(EffectsTest, WheelsTurnOnlyWhileDriving) {
     GameController::PeopleCount = 50;
     spawner->SpawnBuses({VehicleData{0, -1, 0.f}});

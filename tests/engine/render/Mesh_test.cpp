@@ -1,6 +1,8 @@
 // Meshes edited at run time, primitives' winding, and material instances.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/MeshRenderer.h"
@@ -46,6 +48,31 @@ TEST(Mesh, NormalsFollowEditsOfTheVertices) {
     EXPECT_EQ(m->normals()[0], m->normals()[1]);
     std::string why;
     EXPECT_TRUE(m->IsValid(&why)) << why;
+}
+
+// The box of a mesh edited in place is fitted when it is read: whoever reads it after the edit
+// (the culling, a copy, an assignment) sees the edited vertices, and a box set by hand or a
+// clear is not overwritten by an older edit.
+TEST(Mesh, ABoxReadAfterAnInPlaceEditFitsTheEdit) {
+    struct Case {
+        const char* what;
+        std::function<Bounds(Mesh&)> read;
+        float wantMaxY;
+    } cases[] = {
+        {"read", [](Mesh& m) { return m.bounds(); }, 2.f},
+        {"copied", [](Mesh& m) { return Mesh(m).bounds(); }, 2.f},
+        {"assigned", [](Mesh& m) { Mesh other("other"); other = m; return other.bounds(); }, 2.f},
+        {"set by hand", [](Mesh& m) { m.SetBounds(Bounds{{0.f, 0.f, 0.f}, {0.5f, 0.5f, 0.5f}}); return m.bounds(); }, 0.5f},
+        {"cleared", [](Mesh& m) { m.Clear(); return m.bounds(); }, 0.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshPtr m = Square();
+        EXPECT_FLOAT_EQ(m->bounds().max().y, 0.f);
+        m->EditVertices()[1].y = 2.f;
+        m->MarkModified();
+        EXPECT_FLOAT_EQ(c.read(*m).max().y, c.wantMaxY);
+    }
 }
 
 TEST(Mesh, SmoothByPositionJoinsSeamsThatSmoothKeeps) {
