@@ -20,6 +20,11 @@ bool& InlineContactSetupEnabled() {
     return on;
 }
 
+bool& ContactSetupInLanes() {
+    static bool on = true;
+    return on;
+}
+
 bool& OwnIslandsEnabled() {
     static bool on = true;
     return on;
@@ -313,6 +318,9 @@ void InlineSolver::ConvertContact(btPersistentManifold* manifold, const btContac
     btSolverBody& b = m_tmpSolverBodyPool[idB];
     // No response between two static objects.
     if (a.m_invMass.fuzzyZero() && b.m_invMass.fuzzyZero()) return;
+#if defined(__SSE2__)
+    if (lanes_) return ContactRowsInLanes(manifold, idA, idB, info);
+#endif
     const btScalar threshold = manifold->getContactProcessingThreshold();
     const bool velocityDirection = !(info.m_solverMode & SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION);
     for (int j = 0; j < numContacts; ++j) {
@@ -345,6 +353,251 @@ void InlineSolver::ConvertContact(btPersistentManifold* manifold, const btContac
         m_tmpSolverContactFrictionConstraintPool[frictionRow].m_appliedImpulse = 0.f;
     }
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// Bullet's btVector3 arithmetic in four lanes: each lane is one component's own product, sum or
+// difference in Bullet's order, so the same floats (the fourth lane is carried along and stored
+// as 0, as Bullet's vectors keep it).
+inline __m128 Xyz() { return _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)); }
+inline void Store(btVector3& v, __m128 x) { _mm_storeu_ps(v.m_floats, _mm_and_ps(x, Xyz())); }
+inline __m128 Neg(__m128 a) { return _mm_xor_ps(a, _mm_set1_ps(-0.f)); }
+inline __m128 Splat(btScalar s) { return _mm_set1_ps(s); }
+// a.cross(b): (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x)
+inline __m128 Cross(__m128 a, __m128 b) {
+    const __m128 aYzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 aZxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 bYzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 bZxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    return _mm_sub_ps(_mm_mul_ps(aYzx, bZxy), _mm_mul_ps(aZxy, bYzx));
+}
+// a.dot(b): (x x' + y y') + z z'
+inline btScalar Dot(__m128 a, __m128 b) {
+    const __m128 p = _mm_mul_ps(a, b);
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(p, p)));
+}
+// A matrix by columns, for m * v: each lane (m_i0 v.x + m_i1 v.y) + m_i2 v.z, which is row i's dot
+// with v as Bullet forms it.
+struct Columns {
+    __m128 c0, c1, c2;
+    explicit Columns(const btMatrix3x3& m) {
+        __m128 r0 = Lanes(m[0]), r1 = Lanes(m[1]), r2 = Lanes(m[2]), r3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        c0 = r0;
+        c1 = r1;
+        c2 = r2;
+    }
+    __m128 operator*(__m128 v) const {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                                     _mm_mul_ps(c1, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)))),
+                          _mm_mul_ps(c2, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+    }
+};
+// btSolverBody::internalApplyImpulse: linear * magnitude * linear factor, angular * (magnitude *
+// angular factor), added to the deltas (their fourth lanes kept).
+inline void ApplyLanes(btSolverBody& body, __m128 linear, __m128 angular, btScalar magnitude) {
+    const __m128 m = Splat(magnitude);
+    const __m128 dv = _mm_mul_ps(_mm_mul_ps(linear, m), Lanes(body.m_linearFactor));
+    const __m128 dw = _mm_mul_ps(angular, _mm_mul_ps(m, Lanes(body.m_angularFactor)));
+    _mm_storeu_ps(body.m_deltaLinearVelocity.m_floats,
+                  _mm_add_ps(Lanes(body.m_deltaLinearVelocity), _mm_and_ps(dv, Xyz())));
+    _mm_storeu_ps(body.m_deltaAngularVelocity.m_floats,
+                  _mm_add_ps(Lanes(body.m_deltaAngularVelocity), _mm_and_ps(dw, Xyz())));
+}
+
+// One side of a manifold as the rows read it.
+struct Side {
+    btRigidBody* rb;  // the solver body's original body (null: the fixed body)
+    Columns inertia;  // rb's world inverse inertia
+    __m128 angularFactor, rbLinear, rbAngular;  // rb's own
+    __m128 linearExt, angularExt, angular;      // the solver body's velocity + external impulses, and velocity
+    btScalar invMass;                           // rb's
+    Side(btSolverBody& s, btRigidBody* body)
+        : rb(body),
+          inertia(body ? body->getInvInertiaTensorWorld() : btMatrix3x3::getIdentity()),
+          angularFactor(body ? Lanes(body->getAngularFactor()) : _mm_setzero_ps()),
+          rbLinear(body ? Lanes(body->getLinearVelocity()) : _mm_setzero_ps()),
+          rbAngular(body ? Lanes(body->getAngularVelocity()) : _mm_setzero_ps()),
+          linearExt(_mm_add_ps(Lanes(s.m_linearVelocity), Lanes(s.m_externalForceImpulse))),
+          angularExt(_mm_add_ps(Lanes(s.m_angularVelocity), Lanes(s.m_externalTorqueImpulse))),
+          angular(Lanes(s.m_angularVelocity)),
+          invMass(body ? body->getInvMass() : btScalar(0)) {}
+};
+
+}  // namespace
+
+void InlineSolver::ContactRowsInLanes(btPersistentManifold* manifold, int idA, int idB, const btContactSolverInfo& info) {
+    const btCollisionObject* colObj0 = manifold->getBody0();
+    const btCollisionObject* colObj1 = manifold->getBody1();
+    btSolverBody& a = m_tmpSolverBodyPool[idA];
+    btSolverBody& b = m_tmpSolverBodyPool[idB];
+    const Side sa(a, a.m_originalBody), sb(b, b.m_originalBody);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 origin0 = Lanes(colObj0->getWorldTransform().getOrigin());
+    const __m128 origin1 = Lanes(colObj1->getWorldTransform().getOrigin());
+    const btScalar threshold = manifold->getContactProcessingThreshold();
+    const bool velocityDirection = !(info.m_solverMode & SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION);
+    const bool warmStart = info.m_solverMode & SOLVER_USE_WARMSTARTING;
+    const btScalar relaxation = info.m_sor;
+    const btScalar invTimeStep = btScalar(1) / info.m_timeStep;
+    const int numContacts = manifold->getNumContacts();
+    for (int j = 0; j < numContacts; ++j) {
+        btManifoldPoint& cp = manifold->getContactPoint(j);
+        if (!(cp.getDistance() <= threshold)) continue;
+        const int contactRow = m_tmpSolverContactConstraintPool.size();
+        btSolverConstraint& row = m_tmpSolverContactConstraintPool.expandNonInitializing();
+        row.m_solverBodyIdA = idA;
+        row.m_solverBodyIdB = idB;
+        row.m_originalContactPoint = &cp;
+        const __m128 relPos1 = _mm_sub_ps(Lanes(cp.getPositionWorldOnA()), origin0);
+        const __m128 relPos2 = _mm_sub_ps(Lanes(cp.getPositionWorldOnB()), origin1);
+        const __m128 normal = Lanes(cp.m_normalWorldOnB);
+        // The velocities at the point without the solver's deltas (for the friction direction).
+        const __m128 vel1 = a.m_originalBody ? _mm_add_ps(sa.linearExt, Cross(sa.angularExt, relPos1)) : zero;
+        const __m128 vel2 = b.m_originalBody ? _mm_add_ps(sb.linearExt, Cross(sb.angularExt, relPos2)) : zero;
+        const __m128 vel = _mm_sub_ps(vel1, vel2);
+        const btScalar relVelNoDelta = Dot(normal, vel);
+
+        // setupContactConstraint
+        {
+            btScalar cfm = info.m_globalCfm;
+            btScalar erp = info.m_erp2;
+            if (cp.m_contactPointFlags & (BT_CONTACT_FLAG_HAS_CONTACT_CFM | BT_CONTACT_FLAG_HAS_CONTACT_ERP)) {
+                if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_CFM) cfm = cp.m_contactCFM;
+                if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_ERP) erp = cp.m_contactERP;
+            } else if (cp.m_contactPointFlags & BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING) {
+                btScalar denom = (info.m_timeStep * cp.m_combinedContactStiffness1 + cp.m_combinedContactDamping1);
+                if (denom < SIMD_EPSILON) denom = SIMD_EPSILON;
+                cfm = btScalar(1) / denom;
+                erp = (info.m_timeStep * cp.m_combinedContactStiffness1) / denom;
+            }
+            cfm *= invTimeStep;
+            const __m128 torqueAxis0 = Cross(relPos1, normal);
+            const __m128 torqueAxis1 = Cross(relPos2, normal);
+            const __m128 angularA = sa.rb ? _mm_mul_ps(sa.inertia * torqueAxis0, sa.angularFactor) : zero;
+            const __m128 angularB = sb.rb ? _mm_mul_ps(sb.inertia * Neg(torqueAxis1), sb.angularFactor) : zero;
+            Store(row.m_angularComponentA, angularA);
+            Store(row.m_angularComponentB, angularB);
+            btScalar denom0 = 0.f;
+            btScalar denom1 = 0.f;
+            if (sa.rb) denom0 = sa.invMass + Dot(normal, Cross(angularA, relPos1));
+            if (sb.rb) denom1 = sb.invMass + Dot(normal, Cross(Neg(angularB), relPos2));
+            const btScalar jac = relaxation / (denom0 + denom1 + cfm);
+            row.m_jacDiagABInv = jac;
+            const __m128 normal1 = sa.rb ? normal : zero, cross1 = sa.rb ? torqueAxis0 : zero;
+            const __m128 normal2 = sb.rb ? Neg(normal) : zero, cross2 = sb.rb ? Neg(torqueAxis1) : zero;
+            Store(row.m_contactNormal1, normal1);
+            Store(row.m_relpos1CrossNormal, cross1);
+            Store(row.m_contactNormal2, normal2);
+            Store(row.m_relpos2CrossNormal, cross2);
+
+            const btScalar penetration = cp.getDistance() + info.m_linearSlop;
+            btScalar restitution = 0.f;
+            {
+                const __m128 v1 = sa.rb ? _mm_add_ps(sa.rbLinear, Cross(sa.rbAngular, relPos1)) : zero;
+                const __m128 v2 = sb.rb ? _mm_add_ps(sb.rbLinear, Cross(sb.rbAngular, relPos2)) : zero;
+                const btScalar relVel = Dot(normal, _mm_sub_ps(v1, v2));
+                row.m_friction = cp.m_combinedFriction;
+                if (!(btFabs(relVel) < info.m_restitutionVelocityThreshold))
+                    restitution = cp.m_combinedRestitution * -relVel;
+                if (restitution <= btScalar(0.)) restitution = 0.f;
+            }
+            if (warmStart) {
+                const btScalar applied = cp.m_appliedImpulse * info.m_warmstartingFactor;
+                row.m_appliedImpulse = applied;
+                if (sa.rb) ApplyLanes(a, _mm_mul_ps(normal1, Lanes(a.m_invMass)), angularA, applied);
+                if (sb.rb) ApplyLanes(b, _mm_mul_ps(Neg(normal2), Lanes(b.m_invMass)), Neg(angularB), -applied);
+            } else {
+                row.m_appliedImpulse = 0.f;
+            }
+            row.m_appliedPushImpulse = 0.f;
+            // The fixed body's terms are +0 (zero normals against zero velocities).
+            const btScalar vel1Dotn = a.m_originalBody ? Dot(normal1, sa.linearExt) + Dot(cross1, sa.angularExt) : 0.f;
+            const btScalar vel2Dotn = b.m_originalBody ? Dot(normal2, sb.linearExt) + Dot(cross2, sb.angularExt) : 0.f;
+            const btScalar relVel = vel1Dotn + vel2Dotn;
+            btScalar positionalError = 0.f;
+            btScalar velocityError = restitution - relVel;
+            if (penetration > 0) {
+                positionalError = 0;
+                velocityError -= penetration * invTimeStep;
+            } else {
+                positionalError = -penetration * erp * invTimeStep;
+            }
+            const btScalar penetrationImpulse = positionalError * jac;
+            const btScalar velocityImpulse = velocityError * jac;
+            if (!info.m_splitImpulse || (penetration > info.m_splitImpulsePenetrationThreshold)) {
+                row.m_rhs = penetrationImpulse + velocityImpulse;
+                row.m_rhsPenetration = 0.f;
+            } else {
+                row.m_rhs = velocityImpulse;
+                row.m_rhsPenetration = penetrationImpulse;
+            }
+            row.m_cfm = cfm * jac;
+            row.m_lowerLimit = 0;
+            row.m_upperLimit = 1e10f;
+        }
+        const int frictionRow = m_tmpSolverContactFrictionConstraintPool.size();
+        row.m_frictionIndex = frictionRow;
+
+        // The friction direction: along the sliding velocity, or any in the contact plane.
+        __m128 axis = _mm_sub_ps(vel, _mm_mul_ps(normal, Splat(relVelNoDelta)));
+        const btScalar latRelVel = Dot(axis, axis);
+        if (velocityDirection && latRelVel > SIMD_EPSILON) {
+            axis = _mm_mul_ps(axis, Splat(1.f / btSqrt(latRelVel)));
+            Store(cp.m_lateralFrictionDir1, axis);
+        } else {
+            btPlaneSpace1(cp.m_normalWorldOnB, cp.m_lateralFrictionDir1, cp.m_lateralFrictionDir2);
+            axis = Lanes(cp.m_lateralFrictionDir1);
+        }
+
+        // setupFrictionConstraint
+        btSolverConstraint& f = m_tmpSolverContactFrictionConstraintPool.expandNonInitializing();
+        f.m_frictionIndex = contactRow;
+        f.m_solverBodyIdA = idA;
+        f.m_solverBodyIdB = idB;
+        f.m_friction = cp.m_combinedFriction;
+        f.m_originalContactPoint = nullptr;
+        f.m_appliedImpulse = 0.f;
+        f.m_appliedPushImpulse = 0.f;
+        const __m128 normal1 = sa.rb ? axis : zero;
+        const __m128 cross1 = sa.rb ? Cross(relPos1, normal1) : zero;
+        const __m128 angularA = sa.rb ? _mm_mul_ps(sa.inertia * cross1, sa.angularFactor) : zero;
+        const __m128 normal2 = sb.rb ? Neg(axis) : zero;
+        const __m128 cross2 = sb.rb ? Cross(relPos2, normal2) : zero;
+        const __m128 angularB = sb.rb ? _mm_mul_ps(sb.inertia * cross2, sb.angularFactor) : zero;
+        Store(f.m_contactNormal1, normal1);
+        Store(f.m_relpos1CrossNormal, cross1);
+        Store(f.m_angularComponentA, angularA);
+        Store(f.m_contactNormal2, normal2);
+        Store(f.m_relpos2CrossNormal, cross2);
+        Store(f.m_angularComponentB, angularB);
+        btScalar denom0 = 0.f;
+        btScalar denom1 = 0.f;
+        if (sa.rb) denom0 = sa.invMass + Dot(axis, Cross(angularA, relPos1));
+        if (sb.rb) denom1 = sb.invMass + Dot(axis, Cross(Neg(angularB), relPos2));
+        const btScalar jac = relaxation / (denom0 + denom1);
+        f.m_jacDiagABInv = jac;
+        const btScalar vel1Dotn = sa.rb ? Dot(normal1, sa.linearExt) + Dot(cross1, sa.angular) : 0.f;
+        const btScalar vel2Dotn = sb.rb ? Dot(normal2, sb.linearExt) + Dot(cross2, sb.angular) : 0.f;
+        const btScalar relVel = vel1Dotn + vel2Dotn;
+        const btScalar velocityError = btScalar(0) - relVel;
+        const btScalar velocityImpulse = velocityError * jac;
+        btScalar penetrationImpulse = btScalar(0);
+        if (cp.m_contactPointFlags & BT_CONTACT_FLAG_FRICTION_ANCHOR) {
+            const btScalar distance =
+                Dot(_mm_sub_ps(Lanes(cp.getPositionWorldOnA()), Lanes(cp.getPositionWorldOnB())), axis);
+            const btScalar positionalError = -distance * info.m_frictionERP / info.m_timeStep;
+            penetrationImpulse = positionalError * jac;
+        }
+        f.m_rhs = penetrationImpulse + velocityImpulse;
+        f.m_rhsPenetration = 0.f;
+        f.m_cfm = 0.f;
+        f.m_lowerLimit = -f.m_friction;
+        f.m_upperLimit = f.m_friction;
+    }
+}
+#endif
 
 void InlineSolver::SetupContactRow(btSolverConstraint& row, btSolverBody& a, btSolverBody& b, btManifoldPoint& cp,
                                    const btContactSolverInfo& info, const btVector3& relPos1,

@@ -23,6 +23,9 @@ namespace engine::physics_detail {
 // Whether solvers made from now on set their contact rows up themselves (on by default; tests
 // compare with Bullet's setup).
 bool& InlineContactSetupEnabled();
+// Whether that setup runs in SSE2 lanes where the build has them (on by default; tests compare
+// the two forms).
+bool& ContactSetupInLanes();
 
 class InlineSolver final : public btSequentialImpulseConstraintSolver {
 protected:
@@ -43,8 +46,11 @@ private:
                          const btContactSolverInfo& info, const btVector3& relPos1, const btVector3& relPos2);
     void AddFrictionRow(const btVector3& axis, int idA, int idB, int contactRow, btManifoldPoint& cp,
                         const btVector3& relPos1, const btVector3& relPos2, const btContactSolverInfo& info);
+    // The same rows with the vector arithmetic in SSE2 lanes (each component as Bullet computes it).
+    void ContactRowsInLanes(btPersistentManifold* manifold, int idA, int idB, const btContactSolverInfo& info);
     int SolverBodyId(btCollisionObject& body, btScalar timeStep);
     const bool ownSetup_ = InlineContactSetupEnabled();
+    const bool lanes_ = ContactSetupInLanes();
     bool Covers(int numConstraints, const btContactSolverInfo& info) const;
     struct Solved {
         btScalar delta, diagonal;  // a row's change of impulse this iteration, and its diagonal

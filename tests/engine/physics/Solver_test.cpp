@@ -1,6 +1,6 @@
 // The solver's own contact-row setup and island solve against Bullet's: bare Bullet worlds built
 // alike, one stepped by Bullet's solver and island manager, the others with our setup, our
-// islands or both, compared bit for bit after every step (every body's pose, velocities and
+// islands or both (the setup in SSE2 lanes and without), compared bit for bit after every step (every body's pose, velocities and
 // activation state, every contact point's impulses and friction direction) over a table of
 // scenes: friction anchors, warm starting on and off, restitution, split impulse on and off,
 // several islands with one asleep and woken, a kinematic pusher, islands batched (by Bullet's
@@ -61,10 +61,13 @@ struct Scene {
     btRigidBody* kinematic = nullptr;
     btRigidBody* ball = nullptr;  // wakes the sleeping island
 
-    Scene(const Case& c, bool ownSetup, bool ownIslands) {
-        InlineContactSetupEnabled() = ownSetup;
+    enum Setup { kBulletsSetup, kOurs, kOursWithoutLanes };
+    Scene(const Case& c, Setup setup, bool ownIslands) {
+        InlineContactSetupEnabled() = setup != kBulletsSetup;
+        ContactSetupInLanes() = setup != kOursWithoutLanes;
         solver = std::make_unique<InlineSolver>();
         InlineContactSetupEnabled() = true;
+        ContactSetupInLanes() = true;
         if (ownIslands)
             world = std::make_unique<OwnIslandsWorld>(&dispatcher, &broadphase, solver.get(), &config);
         else
@@ -237,19 +240,22 @@ const Case kCases[] = {
 TEST(Solver, ContactSetupAndIslandsMatchBulletsBitForBit) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        Scene bullet(c, false, false);
-        Scene setup(c, true, false);
-        Scene islands(c, false, true);
-        Scene both(c, true, true);
+        Scene bullet(c, Scene::kBulletsSetup, false);
+        Scene setup(c, Scene::kOurs, false);
+        Scene scalarSetup(c, Scene::kOursWithoutLanes, false);
+        Scene islands(c, Scene::kBulletsSetup, true);
+        Scene both(c, Scene::kOurs, true);
         int mostContacts = 0;
         bool slept = false, woke = false, wokeEarly = false;
         for (int step = 0; step < 150; ++step) {
             bullet.Step(step);
             setup.Step(step);
+            scalarSetup.Step(step);
             islands.Step(step);
             both.Step(step);
             const std::vector<uint32_t> expected = bullet.State();
             ASSERT_EQ(FirstDifference(setup.State(), expected), "") << "our contact setup, step " << step;
+            ASSERT_EQ(FirstDifference(scalarSetup.State(), expected), "") << "our setup without lanes, step " << step;
             ASSERT_EQ(FirstDifference(islands.State(), expected), "") << "our islands, step " << step;
             ASSERT_EQ(FirstDifference(both.State(), expected), "") << "both, step " << step;
             mostContacts = std::max(mostContacts, bullet.Contacts());
