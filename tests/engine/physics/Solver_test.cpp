@@ -38,6 +38,7 @@ struct Case {
     // solved together shows in the impulses.
     float residual = 0.f;
     bool planeFriction = false;  // friction directions from the contact plane alone, not the sliding
+    bool soft = false;           // a global CFM, and some bodies with their own contact stiffness and damping
 };
 
 // The world's solve through our island code (Bullet's own where it does not cover the world).
@@ -80,6 +81,7 @@ struct Scene {
         if (!c.warmStart) info.m_solverMode &= ~SOLVER_USE_WARMSTARTING;
         if (c.twoDirections) info.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
         if (c.planeFriction) info.m_solverMode |= SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION;
+        if (c.soft) info.m_globalCfm = 2e-3f;
         world->getDispatchInfo().m_deterministicOverlappingPairs = c.deterministic;
 
         btCollisionShape* ground = Shape(std::make_unique<btBoxShape>(btVector3(30, 0.5f, 30)));
@@ -99,6 +101,7 @@ struct Scene {
                 b->getWorldTransform().setRotation(btQuaternion(btVector3(0.3f, 1, 0.2f).normalized(), 0.4f * static_cast<btScalar>(n)));
                 b->setLinearVelocity(btVector3(0.8f - 0.2f * static_cast<btScalar>(i), -1.f, 0.5f * static_cast<btScalar>(pile - 1)));
                 b->setAngularVelocity(btVector3(0.5f, static_cast<btScalar>(i % 3) - 1.f, 0.3f));
+                if (c.soft && i % 3 == 2) b->setContactStiffnessAndDamping(4000.f, 60.f);
                 if (c.rolling && i % 4 == 1) {
                     b->setRollingFriction(0.05f);
                     b->setSpinningFriction(0.05f);
@@ -232,6 +235,7 @@ const Case kCases[] = {
     {"rolling friction on some (Bullet's rows between ours)", false, true, 0.f, true, true, false, 128, true, true},
     {"two friction directions (Bullet's setup)", true, true, 0.f, true, true, false, 128, true, false, true},
     {"friction directions from the contact plane", true, true, 0.2f, true, true, true, 128, true, false, false, false, 0.f, true},
+    {"soft contacts", true, true, 0.1f, true, true, true, 128, true, false, false, false, 0.f, false, true},
     {"a joint (Bullet's islands)", false, true, 0.f, true, true, true, 128, true, false, false, true},
 };
 
