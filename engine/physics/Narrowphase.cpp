@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/Workers.h"
+#include "engine/physics/ContactPoints.h"
 #include "engine/physics/PairOrder.h"
 #include "engine/physics/PhysicsInternal.h"
 
@@ -69,7 +70,7 @@ void StepDispatcher::RunPair(btBroadphasePair& pair, const btDispatcherInfo& inf
     btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
     if (!pair.m_algorithm) pair.m_algorithm = findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
     if (!pair.m_algorithm) return;
-    btManifoldResult result(&w0, &w1);
+    StepResult result(&w0, &w1);
     pair.m_algorithm->processCollision(&w0, &w1, info, &result);
 }
 
@@ -85,7 +86,7 @@ void StepDispatcher::ProcessDeferred(int begin, int end, const btDispatcherInfo&
         if (!needsCollision(o0, o1)) continue;
         btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
         btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
-        btManifoldResult result(&w0, &w1);
+        StepResult result(&w0, &w1);
         if (!ProcessAlone(pair.m_algorithm, &w0, &w1, info, &result)) left_[static_cast<size_t>(i)] = kRetry;
     }
 }

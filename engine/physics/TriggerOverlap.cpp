@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "engine/core/Workers.h"
+#include "engine/physics/ContactPoints.h"
 #include "engine/physics/Narrowphase.h"
 
 namespace engine::physics_detail {
@@ -339,7 +340,7 @@ private:
                     result->addContactPoint(hit->normal, hit->onBox, hit->distance);
             }
         }
-        if (ownManifold_) result->refreshContactPoints();
+        if (ownManifold_) RefreshContactPoints(*result);
         return true;
     }
 
