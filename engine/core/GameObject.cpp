@@ -145,32 +145,32 @@ Transform* FollowPath(Transform* root, const std::vector<int>& path) {
 
 struct InstantiateAccess {
     static GameObject* CloneTree(GameObject* src, Scene* scene, Transform* parent,
-                                 std::unordered_map<uint32_t, Object*>& map);
+                                 detail::CopyMap& map);
     static GameObject* Run(GameObject* source, Transform* parent, bool worldPositionStays, const glm::vec3* pos,
                            const glm::quat* rot);
 };
 
 // Copies the hierarchy under `src` (objects, transforms, components). Lifecycle is not run here.
 GameObject* InstantiateAccess::CloneTree(GameObject* src, Scene* scene, Transform* parent,
-                                         std::unordered_map<uint32_t, Object*>& map) {
+                                         detail::CopyMap& map) {
     GameObject* go = new GameObject(src->name, scene);
     go->tag = src->tag;
     go->layer = src->layer;
-    map[src->handle().index] = go;
-    map[src->transform()->handle().index] = go->transform();
+    map.Add(src->handle().index, go);
+    map.Add(src->transform()->handle().index, go->transform());
     Transform* t = go->transform();
     t->SetLocalPosition(src->transform()->localPosition());
     t->SetLocalRotation(src->transform()->localRotation());
     t->SetLocalScale(src->transform()->localScale());
     if (parent) {
         // Attach without lifecycle; the caller wakes the whole copy at once.
-        t->SetParent(parent, false);
+        t->AttachNew(parent);
     }
     for (auto& c : src->components()) {
         if (c->IsTransform() || c->IsDestroyed()) continue;
         std::unique_ptr<Component> copy = c->Clone();
         if (!copy) continue;
-        map[c->handle().index] = copy.get();
+        map.Add(c->handle().index, copy.get());
         go->Attach(std::move(copy));
     }
     for (Transform* child : src->transform()->children()) {
@@ -198,12 +198,13 @@ GameObject* InstantiateAccess::Run(GameObject* source, Transform* parent, bool w
     Scene* holding = rt.templateScene();  // build in the inert store, move into place after
     GameObject* copy = CloneTree(source, holding, nullptr, ctx.copies);
     detail::ActiveCloneContext() = prev;
+    ctx.copies.Seal();
     for (auto& f : ctx.fixups) {
-        auto it = ctx.copies.find(f.old.index);
-        if (it == ctx.copies.end()) continue;
+        Object* copyOf = ctx.copies.Find(f.old.index);
+        if (!copyOf) continue;
         // The source slot must still hold the object the Ref pointed at (not a reused slot).
         if (Object::Resolve(f.old) == nullptr) continue;
-        *f.slot = it->second->handle();
+        *f.slot = copyOf->handle();
     }
     for (auto& after : ctx.afterFixups) after();
     copy->name = source->name + "(Clone)";
@@ -211,8 +212,7 @@ GameObject* InstantiateAccess::Run(GameObject* source, Transform* parent, bool w
     copy->activeSelf_ = false;
     detail::StructureChanged();
 
-    // Move into the destination scene.
-    rt.RemoveRoot(copy);
+    // Move into the destination scene (the copy was made no scene's root).
     copy->Visit(true, [scene](const GameObject* g) {
         const_cast<GameObject*>(g)->scene_ = scene;
         return true;

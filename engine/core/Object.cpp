@@ -1,5 +1,7 @@
 #include "engine/core/Object.h"
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 using Registry = detail::ObjectRegistry;
@@ -12,10 +14,20 @@ detail::CloneContext*& detail::ActiveCloneContext() {
     return ctx;
 }
 
+void detail::CopyMap::Seal() {
+    std::sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+Object* detail::CopyMap::Find(uint32_t source) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), source,
+                               [](const auto& e, uint32_t k) { return e.first < k; });
+    return it != entries_.end() && it->first == source ? it->second : nullptr;
+}
+
 Object* detail::CloneContext::CopyOf(Handle source) const {
-    auto it = copies.find(source.index);
-    if (it == copies.end() || Object::Resolve(source) == nullptr) return nullptr;
-    return it->second;
+    Object* copy = copies.Find(source.index);
+    if (!copy || Object::Resolve(source) == nullptr) return nullptr;
+    return copy;
 }
 
 Object::Object() {

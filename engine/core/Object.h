@@ -91,9 +91,20 @@ struct RefFixup {
     Handle* slot;
     Handle old;
 };
+// Source slot index -> its copy: filled while a hierarchy is copied (each source once), sorted
+// once, then looked up for every copied Ref (a hash node per object was a fifth of a copy).
+class CopyMap {
+public:
+    void Add(uint32_t source, Object* copy) { entries_.push_back({source, copy}); }
+    void Seal();
+    Object* Find(uint32_t source) const;
+
+private:
+    std::vector<std::pair<uint32_t, Object*>> entries_;
+};
 struct CloneContext {
     std::vector<RefFixup> fixups;
-    std::unordered_map<uint32_t, Object*> copies;  // source slot index -> its copy
+    CopyMap copies;
     // Run once every Ref is re-pointed (Event uses it to refuse handlers bound to the source).
     std::vector<std::function<void()>> afterFixups;
     // The copy of a source object, or null when `source` is outside the copied hierarchy.

@@ -253,9 +253,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent && newParent->IsChildOf(this)) return;  // would make a cycle
     gHierarchyVersion++;
     detail::StructureChanged();
-    glm::vec3 wp = position();
-    glm::quat wr = rotation();
-    glm::vec3 ws = lossyScale();
+    // The world pose to keep (only asked for when it is kept: a copy being assembled re-parents
+    // every node, and this was a matrix product up the chain for each).
+    glm::vec3 wp{0.f}, ws{1.f};
+    glm::quat wr{1.f, 0.f, 0.f, 0.f};
+    if (worldPositionStays) {
+        wp = position();
+        wr = rotation();
+        ws = lossyScale();
+    }
     bool wasActive = gameObject()->activeInHierarchy();
 
     Runtime& rt = Runtime::Get();
@@ -298,6 +304,23 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     detail::StructureChanged();
     Invalidate();
     if (wasActive != gameObject()->activeInHierarchy()) rt.RefreshHierarchy(gameObject());
+}
+
+void Transform::AttachNew(Transform* parent) {
+    gHierarchyVersion++;
+    detail::StructureChanged();
+    const bool wasActive = gameObject()->activeInHierarchy();
+    parent_ = parent;
+    parent_->children_.push_back(this);
+    if (Scene* s = parent_->gameObject()->scene(); s != gameObject()->scene()) {
+        gameObject()->Visit(true, [s](const GameObject* go) {
+            const_cast<GameObject*>(go)->scene_ = s;
+            return true;
+        });
+    }
+    detail::StructureChanged();
+    Invalidate();
+    if (wasActive != gameObject()->activeInHierarchy()) Runtime::Get().RefreshHierarchy(gameObject());
 }
 
 }  // namespace engine

@@ -91,6 +91,9 @@ private:
     friend class GameObject;
     friend class Runtime;
     friend struct InstantiateAccess;
+    // SetParent(parent, false) for a new object that is no scene's root yet (a copy's node being
+    // assembled): the same bumps and wake-up, without searching the scene's roots for it.
+    void AttachNew(Transform* parent);
     void Invalidate();
     void UpdateWorld() const;
     void UpdateRotation() const;
