@@ -375,11 +375,125 @@ struct BoxCapsuleCreateFunc final : btCollisionAlgorithmCreateFunc {
     }
 };
 
+// Two capsules: Bullet's convex algorithm's capsule pair (its closest points of the two segments,
+// then the point and normal on the second capsule), term for term, without the algorithm's
+// general set-up around it: the same point, the same manifold made at the same moment.
+void SegmentsClosestPoints(btVector3& ptsVector, btVector3& offsetA, btVector3& offsetB, const btVector3& translation,
+                           const btVector3& dirA, btScalar hlenA, const btVector3& dirB, btScalar hlenB) {
+    const btScalar dirA_dot_dirB = btDot(dirA, dirB);
+    const btScalar dirA_dot_trans = btDot(dirA, translation);
+    const btScalar dirB_dot_trans = btDot(dirB, translation);
+    const btScalar denom = 1.0f - dirA_dot_dirB * dirA_dot_dirB;
+    btScalar tA, tB;
+    if (denom == 0.0f) {
+        tA = 0.0f;
+    } else {
+        tA = (dirA_dot_trans - dirB_dot_trans * dirA_dot_dirB) / denom;
+        if (tA < -hlenA)
+            tA = -hlenA;
+        else if (tA > hlenA)
+            tA = hlenA;
+    }
+    tB = tA * dirA_dot_dirB - dirB_dot_trans;
+    if (tB < -hlenB || tB > hlenB) {
+        tB = tB < -hlenB ? -hlenB : hlenB;
+        tA = tB * dirA_dot_dirB + dirA_dot_trans;
+        if (tA < -hlenA)
+            tA = -hlenA;
+        else if (tA > hlenA)
+            tA = hlenA;
+    }
+    offsetA = dirA * tA;
+    offsetB = dirB * tB;
+    ptsVector = translation - offsetA + offsetB;
+}
+
+btScalar CapsuleCapsuleDistance(btVector3& normalOnB, btVector3& pointOnB, const btCapsuleShape& a,
+                                const btCapsuleShape& b, const btTransform& transformA, const btTransform& transformB,
+                                btScalar distanceThreshold) {
+    const btVector3 directionA = transformA.getBasis().getColumn(a.getUpAxis());
+    const btVector3 directionB = transformB.getBasis().getColumn(b.getUpAxis());
+    const btVector3 translation = transformB.getOrigin() - transformA.getOrigin();
+    btVector3 ptsVector, offsetA, offsetB;
+    SegmentsClosestPoints(ptsVector, offsetA, offsetB, translation, directionA, a.getHalfHeight(), directionB,
+                          b.getHalfHeight());
+    const btScalar distance = ptsVector.length() - a.getRadius() - b.getRadius();
+    if (distance > distanceThreshold) return distance;
+    const btScalar lenSqr = ptsVector.length2();
+    if (lenSqr <= (SIMD_EPSILON * SIMD_EPSILON)) {
+        // Two capsules at one place: any direction across the first.
+        btVector3 q;
+        btPlaneSpace1(directionA, normalOnB, q);
+    } else {
+        normalOnB = ptsVector * -btRecipSqrt(lenSqr);
+    }
+    pointOnB = transformB.getOrigin() + offsetB + normalOnB * b.getRadius();
+    return distance;
+}
+
+class CapsuleCapsuleAlgorithm final : public btActivatingCollisionAlgorithm {
+public:
+    CapsuleCapsuleAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                            const btCollisionObjectWrapper* b)
+        : btActivatingCollisionAlgorithm(ci, a, b), manifold_(ci.m_manifold) {}
+    ~CapsuleCapsuleAlgorithm() override {
+        if (ownManifold_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                          const btDispatcherInfo&, btManifoldResult* result) override {
+        if (!manifold_) {
+            manifold_ = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
+            ownManifold_ = true;
+        }
+        result->setPersistentManifold(manifold_);
+        const btScalar threshold = manifold_->getContactBreakingThreshold() + result->m_closestPointDistanceThreshold;
+        btVector3 normalOnB, pointOnB;
+        const btScalar dist = CapsuleCapsuleDistance(
+            normalOnB, pointOnB, *static_cast<const btCapsuleShape*>(w0->getCollisionShape()),
+            *static_cast<const btCapsuleShape*>(w1->getCollisionShape()), w0->getWorldTransform(), w1->getWorldTransform(),
+            threshold);
+        if (dist < threshold) result->addContactPoint(normalOnB, pointOnB, dist);
+        RefreshContactPoints(*result);
+    }
+
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return btScalar(1);
+    }
+    void getAllContactManifolds(btManifoldArray& out) override {
+        if (manifold_ && ownManifold_) out.push_back(manifold_);
+    }
+    bool RunsAlone() const { return manifold_ != nullptr; }
+
+private:
+    btPersistentManifold* manifold_ = nullptr;
+    bool ownManifold_ = false;
+};
+
+struct CapsuleCapsuleCreateFunc final : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithmCreateFunc* fallback = nullptr;
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+        if (!CapsulePairsEnabled()) return fallback->CreateCollisionAlgorithm(ci, a, b);
+        void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CapsuleCapsuleAlgorithm));
+        return new (mem) CapsuleCapsuleAlgorithm(ci, a, b);
+    }
+};
+
 }  // namespace
+
+bool& CapsulePairsEnabled() {
+    static bool on = true;
+    return on;
+}
 
 bool RunsAlone(btCollisionAlgorithm* algorithm) {
     if (typeid(*algorithm) == typeid(BoxCapsuleAlgorithm))
         return static_cast<BoxCapsuleAlgorithm*>(algorithm)->RunsAlone();
+    if (typeid(*algorithm) == typeid(CapsuleCapsuleAlgorithm))
+        return static_cast<CapsuleCapsuleAlgorithm*>(algorithm)->RunsAlone();
     if (typeid(*algorithm) == typeid(btConvexConvexAlgorithm))
         return static_cast<btConvexConvexAlgorithm*>(algorithm)->getManifold() != nullptr;
     // Box/box makes its manifold with the algorithm (or never) and only refreshes it.
@@ -404,6 +518,10 @@ TriggerFastPath::TriggerFastPath(btCollisionDispatcher& dispatcher, btCollisionC
     dispatcher.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, cb.get());
     boxCapsule_ = std::move(bc);
     capsuleBox_ = std::move(cb);
+    auto cc = std::make_unique<CapsuleCapsuleCreateFunc>();
+    cc->fallback = config.getCollisionAlgorithmCreateFunc(CAPSULE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE);
+    dispatcher.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, cc.get());
+    capsuleCapsule_ = std::move(cc);
 }
 
 TriggerFastPath::~TriggerFastPath() = default;

@@ -6,7 +6,8 @@
 // scratch for each such pair; a solid pair gets the one closest point GJK would give, added to
 // the pair's persistent manifold as Bullet's convex algorithm does. A solid pair whose nearest
 // feature is an edge or a corner, or whose capsule segment reaches the core box (deeper than both
-// margins), goes through Bullet's own algorithm.
+// margins), goes through Bullet's own algorithm. Capsule pairs (passengers against each other) get
+// Bullet's own capsule/capsule answer without its convex algorithm's general set-up.
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
@@ -37,13 +38,16 @@ public:
     TriggerFastPath& operator=(const TriggerFastPath&) = delete;
 
 private:
-    std::unique_ptr<btCollisionAlgorithmCreateFunc> boxCapsule_, capsuleBox_;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> boxCapsule_, capsuleBox_, capsuleCapsule_;
 };
 
 // Whether trigger pairs, and solid pairs, made from now on take the fast path (both on by default;
 // tests and benchmarks compare with Bullet's algorithm).
 bool& TriggerFastPathEnabled();
 bool& SolidFastPathEnabled();
+// Whether capsule pairs made from now on take Bullet's capsule/capsule answer in our own algorithm
+// (on by default; tests compare with Bullet's convex algorithm).
+bool& CapsulePairsEnabled();
 
 // While set, the fast path adds its time here (ms); the physics profile reads it.
 double*& TriggerFastPathTimer();

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "PhysicsFixture.h"
+#include "engine/physics/ContactPoints.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/TriggerOverlap.h"
 
@@ -340,4 +342,124 @@ TEST(TriggerOverlap, SolidBodiesEndWhereBulletLeavesThem) {
     const glm::vec3 wallNormal = glm::quat(glm::radians(glm::vec3(0, 17, 0))) * glm::vec3(1, 0, 0);
     for (int i : {1, 2}) EXPECT_NEAR(glm::dot(fast[i] - glm::vec3(3, 0, 0), wallNormal), -0.425f, 0.01f) << names[i];
     EXPECT_NEAR(fast[3].y, -0.4f, 0.01f);
+}
+
+// Capsule pairs through our algorithm and through Bullet's convex algorithm, from the same poses
+// (side by side, crossing, end to end, tilted, one inside the other, the two at one place, capsules
+// along x and z, just inside and just outside the contact threshold), then moved together over a
+// few steps: the same manifold, point for point and bit for bit.
+TEST(TriggerOverlap, CapsulePairsAsBulletsConvexAlgorithm) {
+    struct CapsulePose {
+        const char* name;
+        int axisA, axisB;  // 0: along x, 1: upright, 2: along z
+        btVector3 at;      // B's centre, A at the origin
+        btVector3 turnAxis;
+        float turn;        // B's rotation (rad)
+    };
+    const CapsulePose poses[] = {
+        {"side by side", 1, 1, btVector3(0.38f, 0.1f, 0), btVector3(0, 1, 0), 0},
+        {"crossing", 1, 0, btVector3(0.35f, 0.2f, 0.05f), btVector3(0, 1, 0), 0.3f},
+        {"end to end", 1, 1, btVector3(0.02f, 1.2f, 0.01f), btVector3(1, 0, 0), 0.05f},
+        {"tilted", 1, 1, btVector3(0.3f, 0.4f, 0.2f), btVector3(1, 0, 1), 0.9f},
+        {"one inside the other", 1, 1, btVector3(0.05f, 0.1f, 0.02f), btVector3(0, 0, 1), 0.2f},
+        {"at one place", 1, 1, btVector3(0, 0, 0), btVector3(0, 1, 0), 0},
+        {"along x and z", 0, 2, btVector3(0.1f, 0.39f, 0.1f), btVector3(0, 1, 0), 0.7f},
+        {"just inside the threshold", 1, 1, btVector3(0.4f + 0.008f, 0, 0), btVector3(0, 1, 0), 0},
+        {"just outside the threshold", 1, 1, btVector3(0, 0, 0.4f + 0.05f), btVector3(0, 1, 0), 0},
+    };
+    auto shape = [](int axis) -> std::unique_ptr<btCapsuleShape> {
+        if (axis == 0) return std::make_unique<btCapsuleShapeX>(0.2f, 0.8f);
+        if (axis == 2) return std::make_unique<btCapsuleShapeZ>(0.2f, 0.8f);
+        return std::make_unique<btCapsuleShape>(0.2f, 0.8f);
+    };
+    for (const CapsulePose& p : poses) {
+        SCOPED_TRACE(p.name);
+        btDefaultCollisionConfiguration config;
+        btCollisionDispatcher ours(&config), bullets(&config);
+        TriggerFastPath fast(ours, config);
+        std::unique_ptr<btCapsuleShape> sa = shape(p.axisA), sb = shape(p.axisB);
+        btCollisionObject a, b;
+        a.setCollisionShape(sa.get());
+        b.setCollisionShape(sb.get());
+        btTransform ta(btQuaternion(btVector3(0, 0, 1), 0.1f), btVector3(0, 0, 0));
+        btTransform tb(btQuaternion(p.turnAxis.normalized(), p.turn), p.at);
+        btDispatcherInfo info;
+        btCollisionAlgorithm* algorithms[2] = {nullptr, nullptr};
+        btCollisionDispatcher* dispatchers[2] = {&ours, &bullets};
+        int touching = 0;
+        for (int step = 0; step < 12; ++step) {
+            SCOPED_TRACE(step);
+            a.setWorldTransform(ta);
+            b.setWorldTransform(tb);
+            btCollisionObjectWrapper wa(nullptr, sa.get(), &a, a.getWorldTransform(), -1, -1);
+            btCollisionObjectWrapper wb(nullptr, sb.get(), &b, b.getWorldTransform(), -1, -1);
+            const btPersistentManifold* manifolds[2] = {nullptr, nullptr};
+            for (int k = 0; k < 2; ++k) {
+                if (!algorithms[k]) algorithms[k] = dispatchers[k]->findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+                StepResult result(&wa, &wb);
+                algorithms[k]->processCollision(&wa, &wb, info, &result);
+                manifolds[k] = result.getPersistentManifold();
+            }
+            ASSERT_NE(typeid(*algorithms[0]), typeid(*algorithms[1])) << "ours against Bullet's";
+            ASSERT_EQ(manifolds[0]->getNumContacts(), manifolds[1]->getNumContacts());
+            for (int i = 0; i < manifolds[0]->getNumContacts(); ++i) {
+                const btManifoldPoint& x = manifolds[0]->getContactPoint(i);
+                const btManifoldPoint& y = manifolds[1]->getContactPoint(i);
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_EQ(x.m_positionWorldOnB[c], y.m_positionWorldOnB[c]) << i;
+                    EXPECT_EQ(x.m_positionWorldOnA[c], y.m_positionWorldOnA[c]) << i;
+                    EXPECT_EQ(x.m_normalWorldOnB[c], y.m_normalWorldOnB[c]) << i;
+                    EXPECT_EQ(x.m_localPointA[c], y.m_localPointA[c]) << i;
+                }
+                EXPECT_EQ(x.getDistance(), y.getDistance()) << i;
+                EXPECT_EQ(x.m_lifeTime, y.m_lifeTime) << i;
+            }
+            touching += manifolds[1]->getNumContacts() > 0;
+            // Both move a little: the points are kept, replaced or dropped alike.
+            tb.setOrigin(tb.getOrigin() + btVector3(0.004f, -0.003f, 0.002f));
+            tb.setRotation(tb.getRotation() * btQuaternion(btVector3(0, 0, 1), 0.04f));
+        }
+        for (int k = 0; k < 2; ++k) {
+            algorithms[k]->~btCollisionAlgorithm();
+            dispatchers[k]->freeCollisionAlgorithm(algorithms[k]);
+        }
+        if (std::string(p.name) == "just outside the threshold") {
+            EXPECT_EQ(touching, 0);
+        } else {
+            EXPECT_GT(touching, 0);
+        }
+    }
+}
+
+// The crowd with tumbling walkers and carts through the game's layer, capsule pairs through our
+// algorithm or Bullet's: the same world bit for bit.
+TEST(TriggerOverlap, CapsulePairsMoveTheCrowdAsBulletsDoes) {
+    auto run = [](bool own) {
+        CapsulePairsEnabled() = own;
+        Runtime rt;
+        auto* floor = GameObject::Create("floor");
+        floor->transform()->SetPosition({0, -0.5f, 0});
+        floor->AddComponent<BoxCollider>(glm::vec3(20, 1, 20));
+        std::vector<Rigidbody*> bodies;
+        for (int i = 0; i < 40; ++i) {
+            auto* go = GameObject::Create("walker");
+            go->transform()->SetPosition({0.3f * static_cast<float>(i % 5), 0.62f + 1.3f * static_cast<float>(i / 20),
+                                          0.3f * static_cast<float>((i / 5) % 4)});
+            go->AddComponent<CapsuleCollider>(0.2f, 1.2f);
+            auto* rb = go->AddComponent<Rigidbody>();
+            if (i % 3 != 0) rb->SetConstraints(kFreezeRotationX | kFreezeRotationY | kFreezeRotationZ);
+            rb->SetVelocity({1.f - 0.05f * static_cast<float>(i), 0, 0.5f});
+            bodies.push_back(rb);
+        }
+        for (int f = 0; f < 120; ++f) rt.Frame(1.f / 60.f);
+        std::vector<float> out;
+        for (Rigidbody* rb : bodies) {
+            const glm::vec3 p = rb->transform()->position();
+            const glm::quat q = rb->transform()->rotation();
+            out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        CapsulePairsEnabled() = true;
+        return out;
+    };
+    EXPECT_EQ(run(true), run(false));
 }
