@@ -119,6 +119,80 @@ bool SameKey(const Item& a, const Item& b) {
 
 uint64_t MeshIdOf(const Item& i) { return (*i.mesh)->id(); }
 
+// The opaque draw order: by queue, render state, mesh, sub-mesh, mirroring and shadow casting.
+bool KeyLess(const Item& x, const Item& y) {
+    if (x.queue != y.queue) return x.queue < y.queue;
+    if (x.stateKey != y.stateKey) return x.stateKey < y.stateKey;
+    if (MeshIdOf(x) != MeshIdOf(y)) return MeshIdOf(x) < MeshIdOf(y);
+    if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
+    if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
+    return x.cast < y.cast;
+}
+bool KeyEqual(const Item& x, const Item& y) {
+    return x.queue == y.queue && x.stateKey == y.stateKey && MeshIdOf(x) == MeshIdOf(y) && x.subMesh == y.subMesh &&
+           x.mirrored == y.mirrored && x.cast == y.cast;
+}
+uint64_t KeyHash(const Item& i) {
+    uint64_t h = MeshIdOf(i) * 0x9E3779B97F4A7C15ull;
+    h ^= (static_cast<uint64_t>(i.stateKey) << 32 | static_cast<uint32_t>(i.queue)) * 0xBF58476D1CE4E5B9ull;
+    h ^= static_cast<uint64_t>(static_cast<uint32_t>(i.subMesh)) << 2 | (i.mirrored ? 2u : 0u) | (i.cast ? 1u : 0u);
+    return h ^ (h >> 29);
+}
+
+// `order` put in key order with equal keys kept in their order: exactly what a stable sort by
+// KeyLess gives, made by grouping (a busy stop's thousand items share a few keys, the crowd's
+// figures most of them), one hash probe an item instead of a merge sort's dozen comparisons.
+void StableGroupByKey(const std::vector<Item>& items, std::vector<uint32_t>& order) {
+    static std::vector<uint32_t> heads, groupOf, table, sorted, start, out;
+    const size_t n = order.size();
+    if (n < 2) return;
+    size_t cap = 16;
+    while (cap < 2 * n) cap <<= 1;
+    table.assign(cap, 0);  // group + 1; 0 free
+    heads.clear();         // per group, the first item with its key
+    groupOf.resize(n);
+    uint32_t last = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const Item& it = items[order[k]];
+        if (k > 0 && KeyEqual(items[heads[last]], it)) {
+            groupOf[k] = last;
+            continue;
+        }
+        for (size_t slot = KeyHash(it) & (cap - 1);; slot = (slot + 1) & (cap - 1)) {
+            const uint32_t g = table[slot];
+            if (g == 0) {
+                heads.push_back(order[k]);
+                table[slot] = static_cast<uint32_t>(heads.size());
+                last = static_cast<uint32_t>(heads.size() - 1);
+                break;
+            }
+            if (KeyEqual(items[heads[g - 1]], it)) {
+                last = g - 1;
+                break;
+            }
+        }
+        groupOf[k] = last;
+    }
+    const size_t groups = heads.size();
+    if (groups == 1) return;
+    // The groups in key order (their keys differ, so this order is the only one), then each
+    // group's items where its run starts, in their order.
+    sorted.resize(groups);
+    for (uint32_t g = 0; g < groups; ++g) sorted[g] = g;
+    std::sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) { return KeyLess(items[heads[a]], items[heads[b]]); });
+    start.assign(groups, 0);
+    for (size_t k = 0; k < n; ++k) ++start[groupOf[k]];
+    uint32_t at = 0;
+    for (uint32_t g : sorted) {
+        const uint32_t count = start[g];
+        start[g] = at;
+        at += count;
+    }
+    out.resize(n);
+    for (size_t k = 0; k < n; ++k) out[start[groupOf[k]]++] = order[k];
+    order.swap(out);
+}
+
 // The material of a colour-slot mesh drawn as one (its first sub-mesh's), or null when it must be
 // drawn per sub-mesh: a merged-scenery renderer, a shared vertex, or sub-mesh materials that
 // differ in more than colour (render state, emission, transparency).
@@ -420,15 +494,7 @@ void Renderer::BuildView(Camera* cam, CameraView& view) {
     opaque.clear();
     transparent.clear();
     for (uint32_t i = 0; i < items.size(); ++i) (items[i].material->transparent ? transparent : opaque).push_back(i);
-    std::stable_sort(opaque.begin(), opaque.end(), [&](uint32_t a, uint32_t b) {
-        const Item &x = items[a], &y = items[b];
-        if (x.queue != y.queue) return x.queue < y.queue;
-        if (x.stateKey != y.stateKey) return x.stateKey < y.stateKey;
-        if (MeshIdOf(x) != MeshIdOf(y)) return MeshIdOf(x) < MeshIdOf(y);
-        if (x.subMesh != y.subMesh) return x.subMesh < y.subMesh;
-        if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
-        return x.cast < y.cast;
-    });
+    StableGroupByKey(items, opaque);
     std::stable_sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) {
         const Item &x = items[a], &y = items[b];
         if (x.queue != y.queue) return x.queue < y.queue;

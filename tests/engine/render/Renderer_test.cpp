@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include <glm/gtc/epsilon.hpp>
 
@@ -111,6 +112,52 @@ TEST_F(SceneFixture, BatchesSplitByMeshStateAndMirroringAndSkipCulled) {
     auto* r = multi->AddComponent<MeshRenderer>(lit);
     r->sharedMaterials.push_back(unlit);
     EXPECT_EQ(Frame().meshDrawCalls, 7);
+}
+
+// Opaque draws come grouped by queue, render state, mesh, sub-mesh, mirroring and shadow casting,
+// in that order of keys, and within a batch the instances keep the renderers' order: a scene
+// whose renderers interleave every key.
+TEST_F(SceneFixture, OpaqueBatchesComeInKeyOrderWithTheirInstancesInTheRenderersOrder) {
+    auto lit = std::make_shared<Material>("Lit");
+    auto unlit = std::make_shared<Material>("Unlit");
+    unlit->unlit = true;
+    auto late = std::make_shared<Material>("Late");
+    late->renderQueue = lit->renderQueue + 50;
+    const std::shared_ptr<Material> mats[] = {lit, unlit, late};
+    const PrimitiveType shapes[] = {PrimitiveType::Cube, PrimitiveType::Cylinder, PrimitiveType::Sphere};
+    constexpr int kCount = 90;
+    for (int i = 0; i < kCount; ++i) {
+        GameObject* go = CreatePrimitive(shapes[(i * 7 / 3) % 3], "r", nullptr, mats[(i * 5 + i / 4) % 3]);
+        go->transform()->SetPosition({static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10) * 0.7f, 0.f});
+        go->transform()->SetLocalScale({i % 7 == 3 ? -0.3f : 0.3f, 0.3f, 0.3f});
+        go->GetComponent<MeshRenderer>()->castShadows = i % 5 != 1;
+    }
+    Frame();
+    const CameraView& v = renderer->frame().views.at(0);
+    auto indexOf = [](const InstanceData& d) {  // from the place each renderer was put at
+        const int col = static_cast<int>(std::lround(d.model[3].x + 4.5f));
+        const int row = static_cast<int>(std::lround(d.model[3].y / 0.7f));
+        return row * 10 + col;
+    };
+    auto key = [](const DrawBatch& b) {
+        return std::make_tuple(b.material->renderQueue, b.stateKey, b.mesh->id(), b.subMesh, b.mirrored, b.castsShadows);
+    };
+    int seen = 0;
+    for (size_t k = 0; k < v.opaque.size(); ++k) {
+        const DrawBatch& b = v.opaque[k];
+        if (k > 0) {
+            EXPECT_LT(key(v.opaque[k - 1]), key(b)) << "batch " << k;
+        }
+        int previous = -1;
+        for (uint32_t j = 0; j < b.instanceCount; ++j) {
+            const int at = indexOf(v.instances[b.firstInstance + j]);
+            EXPECT_GT(at, previous) << "batch " << k << ", instance " << j;
+            previous = at;
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, kCount);
+    EXPECT_GE(v.opaque.size(), 12u);  // the keys did interleave
 }
 
 namespace {
