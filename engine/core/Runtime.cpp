@@ -167,9 +167,33 @@ void Runtime::CollectHierarchy(GameObject* go, std::vector<Handle>& out) {
     for (Transform* t : go->transform_->children_) CollectHierarchy(t->gameObject(), out);
 }
 
+namespace {
+// Snapshots of a hierarchy's handles, kept with their capacity for the next walk: a level start
+// walks thousands of copies as they wake and a scene unload its whole tree (callbacks inside a
+// walk may start another, which takes the next list).
+struct SnapshotLease {
+    static std::vector<std::vector<Handle>>& Pool() {
+        static thread_local std::vector<std::vector<Handle>> pool;
+        return pool;
+    }
+    std::vector<Handle> list;
+    SnapshotLease() {
+        if (!Pool().empty()) {
+            list = std::move(Pool().back());
+            Pool().pop_back();
+        }
+        list.clear();
+    }
+    ~SnapshotLease() {
+        if (list.capacity() <= 1u << 16) Pool().push_back(std::move(list));
+    }
+};
+}  // namespace
+
 void Runtime::RefreshHierarchy(GameObject* go) {
     // Callbacks may add, remove or re-parent anything: walk a snapshot of handles.
-    std::vector<Handle> snapshot;
+    SnapshotLease lease;
+    std::vector<Handle>& snapshot = lease.list;
     CollectHierarchy(go, snapshot);
     for (Handle h : snapshot)
         if (auto* c = static_cast<Component*>(Object::ResolveIncludingDestroyed(h))) RefreshComponent(c);
@@ -554,7 +578,8 @@ void Runtime::DestroyNow(GameObject* go) {
 // Runs OnDisable then OnDestroy for every component of the hierarchy and frees it.
 void Runtime::DestroyHierarchy(GameObject* go) {
     Handle goHandle = go->handle();
-    std::vector<Handle> comps;
+    SnapshotLease lease;
+    std::vector<Handle>& comps = lease.list;
     CollectHierarchy(go, comps);
     for (Handle h : comps) {
         auto* c = static_cast<Component*>(Object::ResolveIncludingDestroyed(h));
