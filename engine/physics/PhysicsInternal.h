@@ -60,8 +60,9 @@ bool PassOverApart(btBroadphasePair& pair);
 bool ApartAndEmpty(const btBroadphasePair& pair);
 
 // Whether a scene load takes the going scene's colliders out without rebuilding their bodies
-// around what is left and purges their pairs in one pass (on by default; tests compare with
-// each collider leaving as at any other time).
+// around what is left and purges their pairs in one pass, and a destroyed object's colliders
+// leave with its body without a home of their own in between, at a load or any other time (on
+// by default; tests compare with each collider leaving as it would alone).
 bool& QuickUnloadEnabled();
 
 // Whether worlds made from now on note each moving body's place in Bullet's list of them, so

@@ -975,8 +975,7 @@ void PhysicsWorld::Impl::AddRigidbody(Rigidbody* rb) {
 // for it in one frame). Nothing else changes: the home's pairs were the last added and go
 // first, and the body's going has already woken whatever lay around it.
 bool PhysicsWorld::Impl::LeavesWithItsBody(const ColliderRec* r) const {
-    if (!r->col->gameObject()->IsDestroyed()) return false;
-    return !discarding || QuickUnloadEnabled();  // a going scene's, unless the quick unload is off
+    return QuickUnloadEnabled() && r->col->gameObject()->IsDestroyed();
 }
 
 void PhysicsWorld::Impl::RemoveRigidbody(Rigidbody* rb) {

@@ -371,6 +371,43 @@ TEST_F(LifecycleTest, ASingleLoadCallsTheOldSceneBackInItsFrameAndFreesItOverThe
     EXPECT_TRUE(Take().empty());
 }
 
+// Destroyed objects are called back in the frame of the destroy; a batch of many hierarchies (a
+// whole crowd) is freed over the frames after it, a few in the frame itself.
+TEST_F(LifecycleTest, AManyRootedDestroyIsFreedOverTheFramesAfterAndAFewRootsAtOnce) {
+    static int freed;
+    struct Counted : Component {
+        RS_COMPONENT(Counted)
+    public:
+        ~Counted() override { ++freed; }
+    };
+    for (size_t roots : {Runtime::kBuriedFromRoots - 1, 2 * Runtime::kFreedPerFrame / 3}) {
+        SCOPED_TRACE(std::to_string(roots) + " roots");
+        freed = 0;
+        std::vector<Ref<GameObject>> crowd;
+        for (size_t i = 0; i < roots; ++i) {
+            GameObject* root = GameObject::Create("walker");
+            root->AddComponent<Counted>();
+            GameObject::Create("model", root->transform())->AddComponent<Counted>();
+            crowd.push_back(root);
+        }
+        crowd.front()->transform()->GetChild(0)->gameObject()->AddComponent<Recorder>()->id = "model";
+        rt.Frame(kDt);
+        Take();
+        for (const Ref<GameObject>& g : crowd) Destroy(g.get());
+        rt.Frame(kDt);
+        EXPECT_EQ(Take(), (std::vector<std::string>{"model.OnDisable", "model.OnDestroy"}));
+        for (const Ref<GameObject>& g : crowd) EXPECT_EQ(g.get(), nullptr);
+        EXPECT_EQ(GameObject::Find("walker"), nullptr);
+        EXPECT_TRUE(FindObjectsOfType<Counted>(true).empty());
+        const bool buried = roots >= Runtime::kBuriedFromRoots;
+        EXPECT_EQ(freed, buried ? 0 : static_cast<int>(2 * roots));
+        EXPECT_EQ(rt.unfreedCount(), buried ? 2 * roots : 0u);
+        for (int i = 0; i < 3; ++i) rt.Frame(kDt);
+        EXPECT_EQ(freed, static_cast<int>(2 * roots));
+        EXPECT_EQ(rt.unfreedCount(), 0u);
+    }
+}
+
 TEST_F(LifecycleTest, DestroyingAChildLeavesTheParentAndMassDestroyKeepsRootsConsistent) {
     GameObject* parent = GameObject::Create("p");
     GameObject* a = GameObject::Create("a", parent->transform());

@@ -417,14 +417,15 @@ TEST_F(ContactsTest, ShapeChangesAtRunTime) {
 
 namespace {
 // Two kept trigger zones and a kept ball on a kept floor, with a scene's walkers and a two-box cart
-// standing in the zones and against the ball; the scene then goes with a load. What the zones
-// hear as it goes, in order, and where the ball is a second later.
+// standing in the zones and against the ball; the scene then goes with a load, or (`byLoad`
+// false) the walkers and the cart are destroyed in one frame, as a revive takes a crowd away.
+// What the zones hear as they go, in order, and where the ball is a second later.
 struct AfterTheLoad {
     std::vector<std::string> exits;
     glm::vec3 ball{0.f};
     int bodies = 0;
 };
-AfterTheLoad TakeTheCrowdAway(bool quick) {
+AfterTheLoad TakeTheCrowdAway(bool quick, bool byLoad = true) {
     physics_detail::QuickUnloadEnabled() = quick;
     AfterTheLoad out;
     {
@@ -473,7 +474,13 @@ AfterTheLoad TakeTheCrowdAway(bool quick) {
         DontDestroyOnLoad(ball);
         for (int i = 0; i < 5; ++i) rt.Frame(1.f / 60.f);
         g_log.clear();
-        SceneManager::LoadScene("ZoneBare");
+        if (byLoad) {
+            SceneManager::LoadScene("ZoneBare");
+        } else {
+            Destroy(GameObject::Find("group"));
+            for (int i = 4; i < 8; ++i) Destroy(GameObject::Find("walker" + std::to_string(i)));
+            Destroy(GameObject::Find("cart"));
+        }
         for (int i = 0; i < 60; ++i) rt.Frame(1.f / 60.f);
         for (const std::string& e : Take())
             if (e.find(".Exit(") != std::string::npos) out.exits.push_back(e);
@@ -486,17 +493,21 @@ AfterTheLoad TakeTheCrowdAway(bool quick) {
 }  // namespace
 
 // A scene load takes the going scene's colliders out without rebuilding their bodies and purges
-// their pairs in one pass: the kept zones hear the very exits, in the same order, the kept ball
-// ends bit for bit where it ends when each collider leaves as at any other time.
+// their pairs in one pass, and destroyed bodies' colliders leave with them (no home of their own
+// in between): the kept zones hear the very exits, in the same order, the kept ball ends bit for
+// bit where it ends when each collider leaves as it would alone.
 TEST(SceneLoadContacts, QuickUnloadLeavesWhatIsKeptAsBefore) {
-    const AfterTheLoad quick = TakeTheCrowdAway(true);
-    const AfterTheLoad slow = TakeTheCrowdAway(false);
-    EXPECT_EQ(quick.exits, slow.exits);
-    EXPECT_GE(quick.exits.size(), 10u);  // most walkers and both cart boxes stood in a zone
-    EXPECT_EQ(quick.exits.front(), "zoneA.Exit(walker4)");  // in the order they left
-    EXPECT_EQ(quick.ball.x, slow.ball.x);
-    EXPECT_EQ(quick.ball.y, slow.ball.y);
-    EXPECT_EQ(quick.ball.z, slow.ball.z);
-    EXPECT_EQ(quick.bodies, 4);  // the zones, the floor and the ball
-    EXPECT_EQ(slow.bodies, 4);
+    for (bool byLoad : {true, false}) {
+        SCOPED_TRACE(byLoad ? "a scene load" : "destroyed in one frame");
+        const AfterTheLoad quick = TakeTheCrowdAway(true, byLoad);
+        const AfterTheLoad slow = TakeTheCrowdAway(false, byLoad);
+        EXPECT_EQ(quick.exits, slow.exits);
+        EXPECT_GE(quick.exits.size(), 10u);  // most walkers and both cart boxes stood in a zone
+        EXPECT_EQ(quick.exits.front(), byLoad ? "zoneA.Exit(walker4)" : "zoneA.Exit(walker0)");  // in the order they left
+        EXPECT_EQ(quick.ball.x, slow.ball.x);
+        EXPECT_EQ(quick.ball.y, slow.ball.y);
+        EXPECT_EQ(quick.ball.z, slow.ball.z);
+        EXPECT_EQ(quick.bodies, 4);  // the zones, the floor and the ball
+        EXPECT_EQ(slow.bodies, 4);
+    }
 }
