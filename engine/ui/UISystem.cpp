@@ -133,6 +133,7 @@ void UISystem::AddNodes(GameObject* go, int parent) {
     n.cgroups = collect(static_cast<CanvasGroup*>(nullptr));
     n.selectables = collect(static_cast<Selectable*>(nullptr));
     n.graphics = collect(static_cast<Graphic*>(nullptr));
+    n.shadows = collect(static_cast<Shadow*>(nullptr));  // drawn under each of the object's graphics
     n.rt = go->GetComponent<RectTransform>();
     n.element = go->GetComponent<LayoutElement>();
     n.mask = go->GetComponent<RectMask2D>();
@@ -285,6 +286,7 @@ void UISystem::LayOut() {
 
 void UISystem::RefreshState() {
     order_.clear();
+    orderShadows_.clear();
     const int frame = Time::frameCount();
     for (Node& n : nodes_) {
         if (n.parent < 0) {
@@ -306,6 +308,7 @@ void UISystem::RefreshState() {
             n.blocks = n.blocks && g->blocksRaycasts;
         }
         c += n.selectables;
+        const uint32_t shadows = n.first + n.groups + n.cgroups + n.selectables + n.graphics;
         for (uint32_t k = 0; k < n.graphics; ++k, ++c) {
             if (!(*c)->enabled()) continue;
             auto* g = detail::ComponentCast<Graphic>(*c);
@@ -313,11 +316,12 @@ void UISystem::RefreshState() {
             g->placement_.blocksRaycasts = n.blocks;
             g->placement_.frame = frame;
             order_.push_back(g);
+            orderShadows_.push_back({shadows, n.shadows});
         }
     }
 }
 
-void UISystem::Emit(Graphic* g) {
+void UISystem::Emit(Graphic* g, Component* const* shadows, uint32_t shadowCount) {
     const UIPlacement& pl = g->placement_;
     UIMesh& mesh = scratch_;  // its pieces keep their capacity from graphic to graphic
     mesh.pieces.clear();
@@ -347,9 +351,11 @@ void UISystem::Emit(Graphic* g) {
         q.clip = pl.clip;
         dl.quads.push_back(q);
     };
-    for (auto& c : g->gameObject()->components()) {
-        auto* s = detail::ComponentCast<Shadow>(c.get());
-        if (!s || c->IsDestroyed() || !s->enabled()) continue;
+    // The object's shadows in attachment order, from the node list (rebuilt when a component
+    // comes or goes): casting every component of every graphic's object was a fifth of this.
+    for (uint32_t k = 0; k < shadowCount; ++k) {
+        auto* s = static_cast<Shadow*>(shadows[k]);
+        if (s->IsDestroyed() || !s->enabled()) continue;
         for (int i = 0; i < s->Copies(); ++i)
             for (auto& p : mesh.pieces) {
                 glm::vec4 col = s->effectColor;
@@ -363,8 +369,8 @@ void UISystem::Emit(Graphic* g) {
 void UISystem::Render() {
     Layout();
     FrameUIDrawList().Clear();
-    for (Graphic* g : order_)
-        if (g->isActiveAndEnabled()) Emit(g);
+    for (size_t i = 0; i < order_.size(); ++i)
+        if (order_[i]->isActiveAndEnabled()) Emit(order_[i], comps_.data() + orderShadows_[i].first, orderShadows_[i].count);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -105,7 +105,7 @@ private:
     uint64_t Signature() const;
     void LayOut();      // the rectangles, layout groups, controls' visuals and placements
     void RefreshState();  // canvas-group alpha and switches, controls' visuals, drawing order
-    void Emit(Graphic* g);
+    void Emit(Graphic* g, Component* const* shadows, uint32_t shadowCount);
     Component* HandlerFor(GameObject* go, bool drag = false) const;
     void UpdateHover(bool held);
 
@@ -113,6 +113,11 @@ private:
     std::vector<Ref<Canvas>> canvases_;
     uint64_t canvasSeq_ = 0;
     std::vector<Graphic*> order_;
+    // Per drawn graphic, where its object's shadows start in comps_ (their count in the node).
+    struct ShadowRange {
+        uint32_t first, count;
+    };
+    std::vector<ShadowRange> orderShadows_;
 
     // The kept nodes, in drawing order (a parent before its children).
     struct Node {
@@ -120,7 +125,7 @@ private:
         Transform* tf;
         RectTransform* rt;
         int parent;                        // index, -1 for a canvas root
-        uint32_t first, groups, cgroups, selectables, graphics;  // ranges in comps_, in this order
+        uint32_t first, groups, cgroups, selectables, graphics, shadows;  // ranges in comps_, in this order
         LayoutElement* element;
         RectMask2D* mask;
         UIRect own;                        // own-space rectangle, from the last layout

@@ -160,6 +160,45 @@ TEST_F(LayoutTest, DrawListIsBackToFrontAcrossCanvasesWithEffectsAndGroupAlpha) 
     EXPECT_TRUE(EventSystem::IsPointerOverUIObject({270, 480}));
 }
 
+// A graphic's shadows are drawn from the kept node list: shadows added, switched off, put back
+// and destroyed at run time show at once, behind the graphic, in the order they were added.
+TEST_F(LayoutTest, ShadowsAddedSwitchedAndDestroyedAtRunTimeShowAtOnce) {
+    Image* img = AddImage("img", nullptr, {0.5f, 0.5f}, {0, 0}, {100, 100});
+    img->color = {0, 1, 0, 1};
+    Image* other = AddImage("other", nullptr, {0.5f, 0.5f}, {200, 0}, {50, 50});
+    other->color = {1, 1, 1, 1};
+    Shadow* shadow = nullptr;
+    Outline* outline = nullptr;
+    const glm::vec4 red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1}, white{1, 1, 1, 1};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<glm::vec4> colours;  // back to front
+    } steps[] = {
+        {"no shadow", [] {}, {green, white}},
+        {"a shadow added", [&] {
+             shadow = img->gameObject()->AddComponent<Shadow>();
+             shadow->effectColor = red;
+         }, {red, green, white}},
+        {"an outline added after it", [&] {
+             outline = img->gameObject()->AddComponent<Outline>();
+             outline->effectColor = blue;
+         }, {red, blue, blue, blue, blue, green, white}},
+        {"the shadow switched off", [&] { shadow->SetEnabled(false); }, {blue, blue, blue, blue, green, white}},
+        {"the shadow back on", [&] { shadow->SetEnabled(true); }, {red, blue, blue, blue, blue, green, white}},
+        {"the outline destroyed", [&] { Destroy(outline); }, {red, green, white}},
+        {"the shadow destroyed", [&] { Destroy(shadow); }, {green, white}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        Frame();
+        std::vector<glm::vec4> colours;
+        for (const UIQuad& q : FrameUIDrawList().quads) colours.push_back(q.color);
+        EXPECT_EQ(colours, st.colours);
+    }
+}
+
 TEST_F(LayoutTest, NestedCanvasIsPartOfItsRoot) {
     GameObject* inner = CreateUIObject("inner", canvas->transform());
     GetRect(inner)->SetPlacement({0.5f, 0.5f}, {0, 0}, {400, 400});
