@@ -16,6 +16,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/RenderRegistry.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/StaticBatcher.h"
 #include "engine/render/TextMesh.h"
@@ -729,4 +730,42 @@ TEST_F(SceneFixture, CameraProjectionRoundTrips) {
     glm::vec3 o = cam->WorldToScreenPoint({1, 2, 3});
     EXPECT_NEAR(glm::distance(cam->ScreenToWorldPoint(o), glm::vec3(1, 2, 3)), 0.f, 1e-3f);
     EXPECT_EQ(Camera::main(), cam);
+}
+
+TEST_F(SceneFixture, TheRenderersListKeepsEnablingOrderThroughDisablesAndDestroys) {
+    // Renderers disabled, re-enabled, deactivated with their object and destroyed, in bursts
+    // (a scene unload) and one at a time between reads (play): the live list is always the
+    // enabled ones in the order they were last enabled.
+    const size_t before = detail::Registry<MeshRenderer>::List().size();
+    std::vector<MeshRenderer*> rs;
+    for (int i = 0; i < 12; ++i)
+        rs.push_back(CreatePrimitive(PrimitiveType::Cube, "c" + std::to_string(i))->GetComponent<MeshRenderer>());
+    std::vector<MeshRenderer*> expected = rs;
+    auto check = [&](const char* what) {
+        const auto& list = detail::Registry<MeshRenderer>::List();
+        ASSERT_EQ(list.size(), before + expected.size()) << what;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), list.end() - static_cast<long>(expected.size()))) << what;
+    };
+    auto drop = [&](MeshRenderer* r) { expected.erase(std::find(expected.begin(), expected.end(), r)); };
+    rs[3]->SetEnabled(false);
+    drop(rs[3]);
+    check("one disabled");
+    for (int i : {0, 5, 6, 11}) {
+        rs[i]->SetEnabled(false);
+        drop(rs[i]);
+    }
+    rs[3]->SetEnabled(true);  // back, now the newest
+    expected.push_back(rs[3]);
+    check("a burst, one back");
+    rs[7]->gameObject()->SetActive(false);
+    drop(rs[7]);
+    Destroy(rs[8]->gameObject());
+    Frame();
+    drop(rs[8]);
+    check("deactivated and destroyed");
+    rs[0]->SetEnabled(true);
+    rs[7]->gameObject()->SetActive(true);
+    expected.push_back(rs[0]);
+    expected.push_back(rs[7]);
+    check("two back");
 }
