@@ -404,6 +404,8 @@ void BM_Revive(benchmark::State& state) {
             std::fprintf(stderr, "level %d (%s): state %d, held %d\n", GameController::Level,
                          ToString(GameController::levelType()), static_cast<int>(GameController::State()), held);
             state.SkipWithError("the level was not lost by holding");
+            s.Finish();
+            std::filesystem::remove_all(dir);
             return;
         }
         for (int i = 0; i < 300; ++i) s.Step();
