@@ -320,6 +320,8 @@ void InlineSolver::ConvertContact(btPersistentManifold* manifold, const btContac
     if (a.m_invMass.fuzzyZero() && b.m_invMass.fuzzyZero()) return;
 #if defined(__SSE2__)
     if (lanes_) return ContactRowsInLanes(manifold, idA, idB, info);
+#else
+    (void)lanes_;  // no lanes in this build
 #endif
     const btScalar threshold = manifold->getContactProcessingThreshold();
     const bool velocityDirection = !(info.m_solverMode & SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION);
