@@ -43,6 +43,60 @@ inline btScalar Residual(btScalar deltaImpulse, btScalar jacDiagABInv) {
 inline __m128 Lanes(const btVector3& v) { return _mm_loadu_ps(&v.x()); }
 #endif
 
+// The pieces of Bullet's contact-row setup that are plain scalars, shared by the lane and the
+// scalar setup (each in Bullet's order of operations, so both give Bullet's floats).
+
+// The point's own softness where it has one, else the solver's; cfm comes back per time step.
+inline void ContactCfmErp(const btManifoldPoint& cp, const btContactSolverInfo& info, btScalar invTimeStep,
+                          btScalar& cfm, btScalar& erp) {
+    cfm = info.m_globalCfm;
+    erp = info.m_erp2;
+    if (cp.m_contactPointFlags & (BT_CONTACT_FLAG_HAS_CONTACT_CFM | BT_CONTACT_FLAG_HAS_CONTACT_ERP)) {
+        if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_CFM) cfm = cp.m_contactCFM;
+        if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_ERP) erp = cp.m_contactERP;
+    } else if (cp.m_contactPointFlags & BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING) {
+        btScalar denom = (info.m_timeStep * cp.m_combinedContactStiffness1 + cp.m_combinedContactDamping1);
+        if (denom < SIMD_EPSILON) denom = SIMD_EPSILON;
+        cfm = btScalar(1) / denom;
+        erp = (info.m_timeStep * cp.m_combinedContactStiffness1) / denom;
+    }
+    cfm *= invTimeStep;
+}
+
+// Bullet's restitution curve: nothing below the velocity threshold, never negative.
+inline btScalar Restitution(btScalar relVel, const btManifoldPoint& cp, const btContactSolverInfo& info) {
+    btScalar restitution = 0.f;
+    if (!(btFabs(relVel) < info.m_restitutionVelocityThreshold)) restitution = cp.m_combinedRestitution * -relVel;
+    if (restitution <= btScalar(0.)) restitution = 0.f;
+    return restitution;
+}
+
+// The row's right-hand sides, softness and limits from its relative velocity along the normal.
+inline void ContactRowTargets(btSolverConstraint& row, btScalar penetration, btScalar restitution, btScalar relVel,
+                              btScalar erp, btScalar cfm, btScalar jac, btScalar invTimeStep,
+                              const btContactSolverInfo& info) {
+    btScalar positionalError = 0.f;
+    btScalar velocityError = restitution - relVel;
+    if (penetration > 0) {
+        positionalError = 0;
+        velocityError -= penetration * invTimeStep;
+    } else {
+        positionalError = -penetration * erp * invTimeStep;
+    }
+    const btScalar penetrationImpulse = positionalError * jac;
+    const btScalar velocityImpulse = velocityError * jac;
+    if (!info.m_splitImpulse || (penetration > info.m_splitImpulsePenetrationThreshold)) {
+        row.m_rhs = penetrationImpulse + velocityImpulse;
+        row.m_rhsPenetration = 0.f;
+    } else {
+        row.m_rhs = velocityImpulse;
+        row.m_rhsPenetration = penetrationImpulse;
+    }
+    row.m_cfm = cfm * jac;
+    row.m_lowerLimit = 0;
+    row.m_upperLimit = 1e10f;
+}
+
 // Bullet's scalar reference rows, term for term (the order of every operation is kept, so the
 // floats come out the same). The contact and friction rows return their change of impulse, the
 // split-impulse row its residual.
@@ -463,18 +517,8 @@ void InlineSolver::ContactRowsInLanes(btPersistentManifold* manifold, int idA, i
 
         // setupContactConstraint
         {
-            btScalar cfm = info.m_globalCfm;
-            btScalar erp = info.m_erp2;
-            if (cp.m_contactPointFlags & (BT_CONTACT_FLAG_HAS_CONTACT_CFM | BT_CONTACT_FLAG_HAS_CONTACT_ERP)) {
-                if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_CFM) cfm = cp.m_contactCFM;
-                if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_ERP) erp = cp.m_contactERP;
-            } else if (cp.m_contactPointFlags & BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING) {
-                btScalar denom = (info.m_timeStep * cp.m_combinedContactStiffness1 + cp.m_combinedContactDamping1);
-                if (denom < SIMD_EPSILON) denom = SIMD_EPSILON;
-                cfm = btScalar(1) / denom;
-                erp = (info.m_timeStep * cp.m_combinedContactStiffness1) / denom;
-            }
-            cfm *= invTimeStep;
+            btScalar cfm, erp;
+            ContactCfmErp(cp, info, invTimeStep, cfm, erp);
             const __m128 torqueAxis0 = Cross(relPos1, normal);
             const __m128 torqueAxis1 = Cross(relPos2, normal);
             const __m128 angularA = sa.rb ? _mm_mul_ps(sa.inertia * torqueAxis0, sa.angularFactor) : zero;
@@ -501,9 +545,7 @@ void InlineSolver::ContactRowsInLanes(btPersistentManifold* manifold, int idA, i
                 const __m128 v2 = sb.rb ? _mm_add_ps(sb.rbLinear, Cross(sb.rbAngular, relPos2)) : zero;
                 const btScalar relVel = Dot(normal, _mm_sub_ps(v1, v2));
                 row.m_friction = cp.m_combinedFriction;
-                if (!(btFabs(relVel) < info.m_restitutionVelocityThreshold))
-                    restitution = cp.m_combinedRestitution * -relVel;
-                if (restitution <= btScalar(0.)) restitution = 0.f;
+                restitution = Restitution(relVel, cp, info);
             }
             if (warmStart) {
                 const btScalar applied = cp.m_appliedImpulse * info.m_warmstartingFactor;
@@ -517,27 +559,7 @@ void InlineSolver::ContactRowsInLanes(btPersistentManifold* manifold, int idA, i
             // The fixed body's terms are +0 (zero normals against zero velocities).
             const btScalar vel1Dotn = a.m_originalBody ? Dot(normal1, sa.linearExt) + Dot(cross1, sa.angularExt) : 0.f;
             const btScalar vel2Dotn = b.m_originalBody ? Dot(normal2, sb.linearExt) + Dot(cross2, sb.angularExt) : 0.f;
-            const btScalar relVel = vel1Dotn + vel2Dotn;
-            btScalar positionalError = 0.f;
-            btScalar velocityError = restitution - relVel;
-            if (penetration > 0) {
-                positionalError = 0;
-                velocityError -= penetration * invTimeStep;
-            } else {
-                positionalError = -penetration * erp * invTimeStep;
-            }
-            const btScalar penetrationImpulse = positionalError * jac;
-            const btScalar velocityImpulse = velocityError * jac;
-            if (!info.m_splitImpulse || (penetration > info.m_splitImpulsePenetrationThreshold)) {
-                row.m_rhs = penetrationImpulse + velocityImpulse;
-                row.m_rhsPenetration = 0.f;
-            } else {
-                row.m_rhs = velocityImpulse;
-                row.m_rhsPenetration = penetrationImpulse;
-            }
-            row.m_cfm = cfm * jac;
-            row.m_lowerLimit = 0;
-            row.m_upperLimit = 1e10f;
+            ContactRowTargets(row, penetration, restitution, vel1Dotn + vel2Dotn, erp, cfm, jac, invTimeStep, info);
         }
         const int frictionRow = m_tmpSolverContactFrictionConstraintPool.size();
         row.m_frictionIndex = frictionRow;
@@ -608,18 +630,8 @@ void InlineSolver::SetupContactRow(btSolverConstraint& row, btSolverBody& a, btS
     btRigidBody* rb1 = b.m_originalBody;
     const btScalar relaxation = info.m_sor;
     const btScalar invTimeStep = btScalar(1) / info.m_timeStep;
-    btScalar cfm = info.m_globalCfm;
-    btScalar erp = info.m_erp2;
-    if (cp.m_contactPointFlags & (BT_CONTACT_FLAG_HAS_CONTACT_CFM | BT_CONTACT_FLAG_HAS_CONTACT_ERP)) {
-        if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_CFM) cfm = cp.m_contactCFM;
-        if (cp.m_contactPointFlags & BT_CONTACT_FLAG_HAS_CONTACT_ERP) erp = cp.m_contactERP;
-    } else if (cp.m_contactPointFlags & BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING) {
-        btScalar denom = (info.m_timeStep * cp.m_combinedContactStiffness1 + cp.m_combinedContactDamping1);
-        if (denom < SIMD_EPSILON) denom = SIMD_EPSILON;
-        cfm = btScalar(1) / denom;
-        erp = (info.m_timeStep * cp.m_combinedContactStiffness1) / denom;
-    }
-    cfm *= invTimeStep;
+    btScalar cfm, erp;
+    ContactCfmErp(cp, info, invTimeStep, cfm, erp);
 
     const btVector3& normal = cp.m_normalWorldOnB;
     const btVector3 torqueAxis0 = relPos1.cross(normal);
@@ -658,9 +670,7 @@ void InlineSolver::SetupContactRow(btSolverConstraint& row, btSolverBody& a, btS
         const btVector3 vel = vel1 - vel2;
         const btScalar relVel = normal.dot(vel);
         row.m_friction = cp.m_combinedFriction;
-        // Bullet's restitution curve: nothing below the velocity threshold.
-        if (!(btFabs(relVel) < info.m_restitutionVelocityThreshold)) restitution = cp.m_combinedRestitution * -relVel;
-        if (restitution <= btScalar(0.)) restitution = 0.f;
+        restitution = Restitution(relVel, cp, info);
     }
 
     if (info.m_solverMode & SOLVER_USE_WARMSTARTING) {
@@ -685,27 +695,8 @@ void InlineSolver::SetupContactRow(btSolverConstraint& row, btSolverBody& a, btS
                                   row.m_relpos1CrossNormal.dot(a.m_angularVelocity + externalTorqueImpulseA);
         const btScalar vel2Dotn = row.m_contactNormal2.dot(b.m_linearVelocity + externalForceImpulseB) +
                                   row.m_relpos2CrossNormal.dot(b.m_angularVelocity + externalTorqueImpulseB);
-        const btScalar relVel = vel1Dotn + vel2Dotn;
-        btScalar positionalError = 0.f;
-        btScalar velocityError = restitution - relVel;
-        if (penetration > 0) {
-            positionalError = 0;
-            velocityError -= penetration * invTimeStep;
-        } else {
-            positionalError = -penetration * erp * invTimeStep;
-        }
-        const btScalar penetrationImpulse = positionalError * row.m_jacDiagABInv;
-        const btScalar velocityImpulse = velocityError * row.m_jacDiagABInv;
-        if (!info.m_splitImpulse || (penetration > info.m_splitImpulsePenetrationThreshold)) {
-            row.m_rhs = penetrationImpulse + velocityImpulse;
-            row.m_rhsPenetration = 0.f;
-        } else {
-            row.m_rhs = velocityImpulse;
-            row.m_rhsPenetration = penetrationImpulse;
-        }
-        row.m_cfm = cfm * row.m_jacDiagABInv;
-        row.m_lowerLimit = 0;
-        row.m_upperLimit = 1e10f;
+        ContactRowTargets(row, penetration, restitution, vel1Dotn + vel2Dotn, erp, cfm, row.m_jacDiagABInv,
+                          invTimeStep, info);
     }
 }
 
