@@ -94,14 +94,7 @@ protected:
     }
     // Clicks the named button once it can be hit (the lose screen slides in).
     void ClickWhenUp(const std::string& name) {
-        engine::Button* found = nullptr;
-        for (int i = 0; i < 600 && !found; ++i) {
-            for (engine::Button* b : engine::FindObjectsOfType<engine::Button>())
-                if (b->gameObject()->name == name && b->IsInteractable() && uiclick::Reachable(b->gameObject())) found = b;
-            if (!found) Frames(1);
-        }
-        ASSERT_NE(found, nullptr) << name << " never became clickable";
-        ASSERT_TRUE(uiclick::Click(found->gameObject(), [this] { Frames(1); }));
+        uiclick::ClickWhenUp(name, [this] { Frames(1); });
     }
     // Frames until the scene has been loaded again and its level opened.
     void WaitReloaded(uint64_t controllerBefore) {

@@ -90,14 +90,7 @@ protected:
     }
     // Waits for a button of that name on top at its centre and clicks it there.
     void Click(const std::string& name) {
-        engine::Button* found = nullptr;
-        for (int i = 0; i < 600 && !found; ++i) {
-            for (engine::Button* b : engine::FindObjectsOfType<engine::Button>())
-                if (b->gameObject()->name == name && b->IsInteractable() && uiclick::Reachable(b->gameObject())) found = b;
-            if (!found) Frames(1);
-        }
-        ASSERT_NE(found, nullptr) << name << " never became clickable";
-        ASSERT_TRUE(uiclick::Click(found->gameObject(), [this] { Frames(1); }));
+        uiclick::ClickWhenUp(name, [this] { Frames(1); });
     }
 
     std::unique_ptr<engine::Runtime> rt;
