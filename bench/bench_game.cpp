@@ -55,6 +55,14 @@ uint64_t BenchSeed() {
     return v && *v ? std::strtoull(v, nullptr, 10) : 3;
 }
 
+// An empty save folder of this process's own under the temp folder (`tag` names the run).
+std::string FreshBenchDir(const std::string& tag) {
+    std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-bench-" + tag + "-" +
+                      std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
 struct Split {
     long frames = 0;
     double frameMs = 0, updateMs = 0, renderMs = 0;
@@ -87,9 +95,7 @@ void RunAutoplay(benchmark::State& state, int levels, bool split) {
     engine::UISystem::Counts uiCounts;  // of the last scene's UI system
     int run = 0;
     for (auto _ : state) {
-        std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-bench-" +
-                          std::to_string(::getpid()) + "-" + std::to_string(run++);
-        std::filesystem::remove_all(dir);
+        const std::string dir = FreshBenchDir("run" + std::to_string(run++));
         Options o;
         o.headless = true;
         o.autoplay = true;
@@ -249,9 +255,7 @@ constexpr int kReloads = 12;
 void BM_LevelLoad(benchmark::State& state) {
     std::vector<double> load, start, next;
     for (auto _ : state) {
-        std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-bench-load-" +
-                          std::to_string(::getpid());
-        std::filesystem::remove_all(dir);
+        const std::string dir = FreshBenchDir("load");
         Options o;
         o.headless = true;
         o.seed = BenchSeed();
@@ -295,9 +299,7 @@ void BM_BusiestSteps(benchmark::State& state) {
     std::vector<double> wall;
     engine::PhysicsWorld::PhaseTimes total;
     for (auto _ : state) {
-        std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-bench-steps-" +
-                          std::to_string(::getpid());
-        std::filesystem::remove_all(dir);
+        const std::string dir = FreshBenchDir("steps");
         Options o;
         o.headless = true;
         o.autoplay = true;
@@ -368,9 +370,7 @@ void BM_Revive(benchmark::State& state) {
     double call = 0, update = 0, destroys = 0;
     int revived = 0;
     for (auto _ : state) {
-        std::string dir = std::filesystem::temp_directory_path().string() + "/rushstop-bench-revive-" +
-                          std::to_string(::getpid());
-        std::filesystem::remove_all(dir);
+        const std::string dir = FreshBenchDir("revive");
         Options o;
         o.headless = true;
         o.seed = BenchSeed();
